@@ -19,9 +19,10 @@ function belongsToSharedModule(id) {
   );
 }
 
-export default defineConfig({
+export default defineConfig(({ mode }) => ({
   plugins: [svelte({ configFile: false })],
-  resolve: process.env.VITEST ? { conditions: ["browser"] } : undefined,
+  // Components under test must get Svelte's browser runtime, not the server one Node would pick.
+  resolve: mode === "test" ? { conditions: ["browser", "development"] } : undefined,
   build: {
     cssCodeSplit: false,
     sourcemap: false,
@@ -46,4 +47,4 @@ export default defineConfig({
     environment: "jsdom",
     include: ["tests/**/*.test.js"],
   },
-});
+}));

@@ -10,7 +10,7 @@ const pages = {
 };
 
 // Everything that more than one page could need lives in the shared module, so each window loads
-// it once from the embedded files and the entry scripts stay page-specific.
+// it once from the embedded files and each entry script holds only its own page.
 function belongsToSharedModule(id) {
   return (
     id.includes("/node_modules/") ||

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { productApi } from "../src/lib/api.js";
 import { installFakeBridge, removeFakeBridge } from "./fake-bridge.js";
 
-const INFO = { name: "Pavlune", emoji: "🍳", tagline: "Cook along" };
+const INFO = { brand: "Pavlune", emoji: "🍳", tagline: "Turn what you have into dinner." };
 
 // A native side that refuses product_info `refusals` times (numbering its errors) before answering.
 function nativeStartingUp(refusals) {

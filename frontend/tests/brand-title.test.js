@@ -14,7 +14,7 @@ it("shows nothing while the native side starts up, then the name, emoji and tagl
   installFakeBridge({
     respond: () => {
       if (!ready) throw "starting";
-      return { name: "Pavlune", emoji: "🍳", tagline: "Your kitchen, one step at a time" };
+      return { brand: "Pavlune", emoji: "🍳", tagline: "Turn what you have into dinner." };
     },
   });
 
@@ -27,6 +27,6 @@ it("shows nothing while the native side starts up, then the name, emoji and tagl
   await vi.advanceTimersByTimeAsync(150);
 
   expect(screen.getByRole("heading", { level: 1 }).textContent.replace(/\s+/g, " ").trim()).toBe("🍳 Pavlune");
-  expect(screen.getByText("Your kitchen, one step at a time")).toBeTruthy();
+  expect(screen.getByText("Turn what you have into dinner.")).toBeTruthy();
   expect(container.querySelector("header").getAttribute("aria-busy")).toBe("false");
 });

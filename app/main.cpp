@@ -1,0 +1,3 @@
+#include "app/lib.h"
+
+int main(int argc, char** argv) { pavlune::run(argc, argv); }

@@ -1,0 +1,33 @@
+#pragma once
+// The shared application core: one per process, created by the set-up step, registered as state
+// and alive until the process ends.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/jobs.h"
+#include "core/product.h"
+
+namespace orvenko {
+
+template <class T>
+struct Guarded {
+    std::mutex mutex;
+    T value;
+};
+
+struct Core {
+    ProductInfo product;
+    std::filesystem::path data_dir;
+    Guarded<std::vector<JobSpec>> jobs;
+    Guarded<std::optional<std::string>> pending_route;
+};
+
+// Milliseconds since 1970-01-01 UTC, truncated. Every stored timestamp uses it.
+std::int64_t now_ms();
+
+}  // namespace orvenko

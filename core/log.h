@@ -1,0 +1,25 @@
+#pragma once
+// The process-wide logging facility: one logger per target, all writing to standard error.
+// PAVLUNE_LOG sets the filter: a level ("error", "warn", "info", "debug", "trace", "off"), optionally
+// followed by comma-separated "target=level" entries, e.g. "warn,orvenko_core::awake=info".
+// PAVLUNE_LOG_STYLE sets colouring: "always", "never" or "auto" (the default: colour on a terminal).
+// Records are formatted only when their level passes the filter.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <spdlog/spdlog.h>
+
+namespace orvenko::log {
+
+// Installs the facility from the environment. A second call keeps the installed one.
+void install();
+
+// The logger of one target, e.g. "orvenko_core::toast". Any thread.
+spdlog::logger& target(std::string_view name);
+
+// Page text made safe for one log line: control characters are written as escapes.
+std::string escape_control(std::string_view text);
+
+}  // namespace orvenko::log

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace pavlune::service {
+
+// Every fallible step of the stand-in reports a human-readable reason; callers
+// either show it (the command line) or turn it into a 4xx/5xx answer.
+struct Error {
+  std::string message;
+};
+
+}  // namespace pavlune::service

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pavlune/service/error.hpp"
+
+namespace pavlune::service {
+
+using std::chrono::milliseconds;
+
+// What a test asked the stand-in to get wrong. The grammar is in README.md.
+struct Fault {
+  std::optional<int> status;
+  std::optional<std::string> body;
+  std::optional<std::size_t> body_length;
+  bool error_json = true;
+  bool utf8 = false;
+  milliseconds delay{0};
+  std::optional<milliseconds> stall;
+  std::optional<milliseconds> slow;
+  bool not_json = false;
+  bool cut = false;
+  bool split_block = false;
+  bool split_utf8 = false;
+  bool gone = false;
+  bool recent = false;
+
+  // Any of status/body/bodylen/errorjson=0 turns the answer into an error.
+  bool answers_with_error() const {
+    return status || body || body_length || !error_json;
+  }
+  int error_status() const { return status.value_or(500); }
+};
+
+// A parsed SPEC: its settings in order, so later layers (run, then header,
+// then query) override earlier ones key by key.
+class FaultSpec {
+ public:
+  FaultSpec() = default;
+  static std::expected<FaultSpec, Error> parse(std::string_view spec);
+
+  const std::string& text() const noexcept { return text_; }
+  bool empty() const noexcept { return settings_.empty(); }
+  void apply_to(Fault& fault) const;
+
+ private:
+  using Setting = std::pair<std::string, std::string>;
+  FaultSpec(std::string text, std::vector<Setting> settings)
+      : text_(std::move(text)), settings_(std::move(settings)) {}
+
+  static std::expected<void, Error> apply(Fault& fault, const Setting& setting);
+
+  std::string text_;
+  std::vector<Setting> settings_;
+};
+
+}  // namespace pavlune::service

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small text helpers shared by the matchers and the page builders. Case folding
+// is ASCII only: the sample data's search terms are English words.
+namespace pavlune::service::text {
+
+std::string lower(std::string_view s);
+bool contains_ci(std::string_view haystack, std::string_view needle);
+bool equals_ci(std::string_view a, std::string_view b);
+bool starts_with_ci(std::string_view s, std::string_view prefix);
+std::string_view trim(std::string_view s);
+std::vector<std::string_view> split(std::string_view s, char separator);
+std::string html_escape(std::string_view s);
+std::string url_encode(std::string_view s);
+// Percent-decoding of a query component; '+' is a space.
+std::string url_decode(std::string_view s);
+// Cuts to at most `max_chars` code points, never inside a UTF-8 sequence.
+std::string truncate_utf8(std::string_view s, std::size_t max_chars);
+
+}  // namespace pavlune::service::text

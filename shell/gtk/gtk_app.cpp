@@ -241,7 +241,10 @@ Result<void> GtkShellApp::register_shortcut(const std::string& accelerator, std:
     }();
     (void)initialised;
     auto handler = std::make_unique<std::function<void()>>(std::move(on_press));
-    auto on_key = +[](const char*, void* data) { (*static_cast<std::function<void()>*>(data))(); };
+    auto on_key = +[](const char* keys, void* data) {
+        shell_log().debug("shortcut pressed: {}", keys);
+        (*static_cast<std::function<void()>*>(data))();
+    };
     if (!keybinder_bind(keystring->c_str(), on_key, handler.get()))
         return std::unexpected(Error{"the combination is held by another program"});
     m_shortcuts[*keystring] = std::move(handler);

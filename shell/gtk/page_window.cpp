@@ -77,8 +77,9 @@ PageWindow::PageWindow(const config::WindowSpec& spec, WebKitWebView* view, GdkP
     gtk_widget_show(GTK_WIDGET(view));
 
     g_signal_connect(m_window, "delete-event", G_CALLBACK(on_delete), this);
-    g_signal_connect(m_window, "focus-out-event", G_CALLBACK(on_focus_out), this);
-    g_signal_connect(m_window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    // "is-active" follows the real keyboard focus of the toplevel; the raw focus events also fire
+    // while a global shortcut's key grab is active, which is no loss of focus.
+    g_signal_connect(m_window, "notify::is-active", G_CALLBACK(on_active_changed), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 }
 
@@ -152,18 +153,11 @@ gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     return event.prevent_close;
 }
 
-gboolean PageWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+void PageWindow::on_active_changed(GObject*, GParamSpec*, gpointer self) {
     auto* window = static_cast<PageWindow*>(self);
-    WindowEvent event{WindowEventKind::FocusLost, window->self_handle()};
+    bool active = gtk_window_is_active(window->m_window);
+    WindowEvent event{active ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, window->self_handle()};
     window->dispatch(event);
-    return FALSE;
-}
-
-gboolean PageWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-    auto* window = static_cast<PageWindow*>(self);
-    WindowEvent event{WindowEventKind::FocusGained, window->self_handle()};
-    window->dispatch(event);
-    return FALSE;
 }
 
 void PageWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -46,8 +46,7 @@ public:
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
-    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_active_changed(GObject*, GParamSpec*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     std::shared_ptr<Window> self_handle();
 

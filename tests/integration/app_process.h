@@ -1,0 +1,74 @@
+#pragma once
+// Runs the real program as a child process in the test's desktop session and reads its log.
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace pavlune::testing {
+
+using namespace std::chrono_literals;
+
+class AppProcess {
+public:
+    struct Options {
+        std::vector<std::string> args;
+        // Variables to set (or, with an empty optional, to remove) in the child's environment.
+        std::map<std::string, std::optional<std::string>> env;
+        std::filesystem::path data_home;  // XDG_DATA_HOME; a fresh folder when empty
+    };
+
+    explicit AppProcess(Options options);
+    ~AppProcess();
+    AppProcess(const AppProcess&) = delete;
+    AppProcess& operator=(const AppProcess&) = delete;
+
+    // Waits until the log holds `text`; false on time-out or when the program ended first.
+    bool wait_for_log(const std::string& text, std::chrono::milliseconds timeout = 20s);
+    // Waits until the log holds `text` `count` times.
+    bool wait_for_log_count(const std::string& text, int count, std::chrono::milliseconds timeout = 20s);
+    std::string log() const;
+    // Waits for the end; the exit status, or none on time-out.
+    std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
+    bool running();
+    pid_t pid() const { return m_pid; }
+    const std::filesystem::path& data_home() const { return m_data_home; }
+
+    static std::filesystem::path program();
+
+private:
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+    std::filesystem::path m_dir;
+    std::filesystem::path m_data_home;
+    std::filesystem::path m_log_file;
+};
+
+// Runs a command line through the shell and returns what it printed on stdout (trimmed).
+std::string shell_output(const std::string& command);
+
+// X11 windows by exact title, visible ones only or all.
+std::vector<std::string> windows_titled(const std::string& title, bool only_visible);
+bool window_visible(const std::string& title);
+// Polls `condition` until it holds or the time-out passes.
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s);
+
+}  // namespace pavlune::testing
+
+#include <thread>
+
+template <class Condition>
+bool pavlune::testing::eventually(Condition condition, std::chrono::milliseconds timeout) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}

@@ -1,0 +1,142 @@
+// The real program in a private desktop session: start-up order, the ways it ends, its windows
+// and its global shortcut.
+
+#include <csignal>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app_process.h"
+#include "x11.h"
+
+namespace pavlune::testing {
+namespace {
+
+constexpr const char* kMain = "Pavlune";
+constexpr const char* kCook = "Pavlune — Cook mode";
+constexpr const char* kQuickAdd = "Pavlune — Add to list";
+constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
+
+TEST(Startup, RunsItsStepsInOrderAndShowsOnlyTheMainWindow) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    ASSERT_TRUE(app.wait_for_log("[js] frontend booted main")) << app.log();
+    auto log = app.log();
+    auto data_dir = log.find("Pavlune data dir: " + (app.data_home() / "com.orvenko.pavlune").string());
+    ASSERT_NE(data_dir, std::string::npos) << log;
+    EXPECT_LT(data_dir, log.find(kReady));
+
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+    EXPECT_FALSE(window_visible(kCook));
+    EXPECT_FALSE(window_visible(kQuickAdd));
+}
+
+struct MinimizedCase {
+    const char* argument;
+    bool main_shown;
+};
+
+class StartupMinimized : public ::testing::TestWithParam<MinimizedCase> {};
+
+TEST_P(StartupMinimized, OnlyTheExactSwitchKeepsTheMainWindowHidden) {
+    AppProcess app({.args = {GetParam().argument}});
+    ASSERT_TRUE(app.wait_for_log("[js] frontend booted main")) << app.log();
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    if (GetParam().main_shown) {
+        EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+    } else {
+        std::this_thread::sleep_for(1s);
+        EXPECT_FALSE(window_visible(kMain));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, StartupMinimized,
+                         ::testing::Values(MinimizedCase{"--minimized", false}, MinimizedCase{"--Minimized", true},
+                                           MinimizedCase{"--minimized=1", true},
+                                           MinimizedCase{" --minimized", true}));
+
+TEST(Startup, ASecondLaunchForwardsItsArgumentsAndExitsZero) {
+    AppProcess first({.args = {"--minimized"}});
+    ASSERT_TRUE(first.wait_for_log(kReady)) << first.log();
+
+    AppProcess second({.args = {"hello", "two \"words\""}, .data_home = first.data_home()});
+    EXPECT_EQ(second.wait_exit(10s), 0) << second.log();
+    EXPECT_TRUE(first.wait_for_log("second instance: [\"" + AppProcess::program().string() +
+                                   R"(", "hello", "two \"words\""])"))
+        << first.log();
+    EXPECT_EQ(second.log().find("data dir"), std::string::npos) << "the second process set nothing up";
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "a second launch shows the main window";
+}
+
+TEST(Startup, ASetupFailureEndsTheProcessWithItsMessage) {
+    auto blocker = std::filesystem::temp_directory_path() / ("pavlune-not-a-folder-" + std::to_string(getpid()));
+    { std::ofstream(blocker) << "x"; }
+    AppProcess app({.data_home = blocker});
+    auto status = app.wait_exit();
+    std::filesystem::remove(blocker);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
+}
+
+TEST(Startup, ABuildFailureIsLoggedAndEndsWithOne) {
+    AppProcess app({.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}});
+    EXPECT_EQ(app.wait_exit(), 1);
+    EXPECT_NE(app.log().find("startup failed: "), std::string::npos) << app.log();
+}
+
+TEST(Windows, ClosingTheMainWindowHidesIt) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
+    request_close(windows_titled(kMain, true).front());
+    EXPECT_TRUE(eventually([] { return !window_visible(kMain); }));
+    EXPECT_TRUE(app.running());
+    EXPECT_FALSE(windows_titled(kMain, false).empty()) << "hidden, not destroyed";
+}
+
+TEST(Windows, TheShortcutTogglesQuickAddWhichHidesWhenItLosesFocus) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
+
+    shell_output("xdotool key ctrl+shift+a");
+    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); })) << app.log();
+    auto quickadd = windows_titled(kQuickAdd, true).front();
+    EXPECT_TRUE(eventually([&] { return shell_output("xdotool getwindowfocus") == quickadd; }));
+
+    shell_output("xdotool key ctrl+shift+a");
+    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "focused and visible: the press hides it";
+
+    // Without a window manager nothing takes the focus back, and X drops key presses meanwhile.
+    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
+    shell_output("xdotool key ctrl+shift+a");
+    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); }));
+    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
+    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "losing the focus hides it";
+}
+
+TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {
+    KeyGrab grab(kControlMask | kShiftMask, "a");
+    ASSERT_TRUE(grab.held());
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log("hotkey CmdOrCtrl+Shift+A failed: ")) << app.log();
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "start-up goes on";
+}
+
+TEST(Windows, APageWhoseWebProcessEndsIsLoadedAgain) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log_count("[js] frontend booted ", 3)) << app.log();
+    shell_output("pkill -KILL -P " + std::to_string(app.pid()) + " -f WebKitWebProcess");
+    EXPECT_TRUE(app.wait_for_log("loading its page again")) << app.log();
+    EXPECT_TRUE(app.wait_for_log_count("[js] frontend booted main", 2)) << app.log();
+}
+
+TEST(Exit, TerminationSignalEndsTheProgram) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    kill(app.pid(), SIGTERM);
+    EXPECT_TRUE(app.wait_exit(10s).has_value());
+}
+
+}  // namespace
+}  // namespace pavlune::testing

@@ -31,17 +31,18 @@ std::optional<std::string_view> modifier(std::string_view word) {
 
 std::optional<std::string> gtk_accelerator(std::string_view accelerator) {
     std::string out;
-    while (true) {
+    // A "+" right after a separator, or alone, is the plus key itself; "Shift+" names no key.
+    while (accelerator != "+") {
         auto plus = accelerator.find('+');
-        // A lone "+" at the end is the plus key itself.
-        if (plus == std::string_view::npos || plus + 1 == accelerator.size()) break;
+        if (plus == std::string_view::npos) break;
         auto gtk = modifier(accelerator.substr(0, plus));
         if (!gtk) return std::nullopt;
         out += *gtk;
         accelerator.remove_prefix(plus + 1);
     }
     if (accelerator.empty() || modifier(accelerator)) return std::nullopt;
-    out += accelerator;
+    // GTK knows the plus key only by its key name.
+    out += accelerator == "+" ? std::string_view("plus") : accelerator;
     return out;
 }
 

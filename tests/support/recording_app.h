@@ -1,0 +1,113 @@
+#pragma once
+// A stand-in for the running shell that remembers what the code under test asked of it: events
+// emitted, operations on windows, shortcuts registered. The shared-object registry and the task
+// runtime are the real ones, since commands and set-up depend on their exact behaviour.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/shell.h"
+
+namespace test_support {
+
+// One window: its actions are journaled in call order; the two queries answer what the test set.
+class FakeWindow final : public shell::Window, public std::enable_shared_from_this<FakeWindow> {
+public:
+    explicit FakeWindow(std::string label);
+
+    const std::string& label() const override { return m_label; }
+    shell::Result<void> show() override { return act("show"); }
+    shell::Result<void> hide() override { return act("hide"); }
+    shell::Result<void> unminimize() override { return act("unminimize"); }
+    shell::Result<void> minimize() override { return act("minimize"); }
+    shell::Result<void> set_focus() override { return act("set_focus"); }
+    shell::Result<void> start_dragging() override { return act("start_dragging"); }
+    shell::Result<bool> is_visible() override;
+    shell::Result<bool> is_focused() override;
+    void on_event(shell::WindowEventRule rule) override;
+
+    // A query answer, or an error value to make the query fail.
+    void answer_visible(shell::Result<bool> answer);
+    void answer_focused(shell::Result<bool> answer);
+    // Every action is still journaled, then reports an error.
+    void fail_actions();
+
+    std::vector<std::string> actions() const;
+    std::size_t rule_count() const;
+    // Runs the rules attached to this window, as the shell does for an event of the window.
+    shell::WindowEvent raise(shell::WindowEventKind kind);
+
+private:
+    shell::Result<void> act(std::string name);
+
+    std::string m_label;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_actions;
+    std::vector<shell::WindowEventRule> m_rules;
+    shell::Result<bool> m_visible = false;
+    shell::Result<bool> m_focused = false;
+    bool m_fail_actions = false;
+};
+
+struct EmittedEvent {
+    std::optional<std::string> target;  // the label for emit_to; none for emit to every page
+    std::string name;
+    shell::Json payload;
+
+    bool operator==(const EmittedEvent&) const = default;
+};
+
+struct RegisteredShortcut {
+    std::string accelerator;
+    std::function<void()> on_press;
+};
+
+class RecordingApp final : public shell::App {
+public:
+    RecordingApp();
+
+    std::shared_ptr<shell::Window> window(std::string_view label) override;
+    shell::Result<void> emit(std::string_view event, const shell::Json& payload) override;
+    shell::Result<void> emit_to(std::string_view label, std::string_view event, const shell::Json& payload) override;
+    shell::StateRegistry& state() override { return m_state; }
+    shell::Runtime& runtime() override { return m_runtime; }
+    std::vector<std::string> args() const override;
+    shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
+    shell::Result<std::filesystem::path> app_data_dir() const override;
+    void exit(int code) override;
+
+    // Adds a window under `label` and hands it back for the test to steer and inspect.
+    std::shared_ptr<FakeWindow> add_window(std::string label);
+    std::shared_ptr<FakeWindow> fake_window(std::string_view label) const;
+
+    void set_args(std::vector<std::string> args);
+    void set_app_data_dir(shell::Result<std::filesystem::path> folder);
+    // From now on register_shortcut refuses with this text, as when another program holds the keys.
+    void refuse_shortcuts(std::string error_text);
+
+    std::vector<EmittedEvent> events() const;
+    std::vector<RegisteredShortcut> shortcuts() const;
+    std::vector<int> exit_codes() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> m_windows;
+    std::vector<EmittedEvent> m_events;
+    std::vector<RegisteredShortcut> m_shortcuts;
+    std::optional<std::string> m_shortcut_refusal;
+    std::vector<std::string> m_args{"pavlune"};
+    shell::Result<std::filesystem::path> m_data_dir = std::unexpected(shell::Error{"no data folder set by the test"});
+    std::vector<int> m_exit_codes;
+    shell::StateRegistry m_state;
+    shell::Runtime m_runtime{1, 1};
+};
+
+}  // namespace test_support

@@ -1,0 +1,200 @@
+// The set-up step on a recorded shell with a data folder of its own: what it registers, shows,
+// announces and logs, and where it stops.
+
+#include "app/dispatch.h"
+#include "app/lib.h"
+#include "config/app_context.h"
+#include "core/lib.h"
+#include "tests/support/command_call.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recording_app.h"
+#include "tests/support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using shell::WindowEventKind;
+using test_support::EmittedEvent;
+using test_support::LogCapture;
+using test_support::LogRecord;
+using test_support::RecordingApp;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using Actions = std::vector<std::string>;
+
+const Actions kMainShown{"unminimize", "show", "set_focus"};
+const std::vector<EmittedEvent> kCoreReady{{std::nullopt, "core-ready", nullptr}};
+
+class CoreSetup : public ::testing::Test {
+protected:
+    CoreSetup() {
+        main = app->add_window("main");
+        app->add_window("cook");
+        quickadd = app->add_window("quickadd");
+        app->set_app_data_dir(data_dir);
+    }
+
+    // As the program's start-up makes it: the kitchen application's spec and the configured version.
+    shell::Result<void> run_setup() {
+        auto spec = pavlune::make_app_spec();
+        auto context = config::make_app_context({}, "https://pavlune.orvenko.example");
+        orvenko::CoreSetup setup(spec, std::string(context.identity.version), std::move(spec.jobs),
+                                 std::move(spec.on_ready));
+        return setup(app);
+    }
+
+    void expect_set_up_stopped() {
+        EXPECT_EQ(app->state().get<orvenko::Core>(), nullptr);
+        EXPECT_TRUE(app->shortcuts().empty());
+        EXPECT_EQ(quickadd->rule_count(), 0u);
+        EXPECT_TRUE(main->actions().empty());
+        EXPECT_TRUE(app->events().empty());
+    }
+
+    test_support::TempFolder temp;
+    // Its parent does not exist yet either.
+    std::filesystem::path data_dir = temp.path() / "xdg-data" / "com.orvenko.pavlune";
+    std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
+    std::shared_ptr<test_support::FakeWindow> main;
+    std::shared_ptr<test_support::FakeWindow> quickadd;
+};
+
+TEST_F(CoreSetup, RegistersTheCoreWithThePackageVersionAndAnnouncesReady) {
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_TRUE(std::filesystem::is_directory(data_dir));
+    auto core = app->state().get<orvenko::Core>();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(core->data_dir, data_dir);
+    EXPECT_EQ(main->actions(), kMainShown);
+    EXPECT_EQ(app->events(), kCoreReady);
+
+    // What the pages read, never the "0.1.0" the product starts with.
+    auto pending = test_support::make_call("product_info", "{}", app);
+    ASSERT_TRUE(pavlune::invoke_dispatch(pending.call));
+    auto reply = pending.sink->reply();
+    ASSERT_TRUE(reply && reply->ok);
+    EXPECT_EQ(reply->value()["version"], "0.2.1");
+}
+
+TEST_F(CoreSetup, ReusesAnExistingDataFolder) {
+    std::filesystem::create_directories(data_dir);
+    std::ofstream(data_dir / "kept.txt") << "kept";
+
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_TRUE(std::filesystem::exists(data_dir / "kept.txt"));
+    EXPECT_NE(app->state().get<orvenko::Core>(), nullptr);
+}
+
+struct ArgsCase {
+    std::vector<std::string> args;
+    Actions main_actions;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* out) {
+    for (const auto& arg : c.args) *out << '"' << arg << "\" ";
+}
+
+class MinimizedSwitch : public CoreSetup, public ::testing::WithParamInterface<ArgsCase> {};
+
+TEST_P(MinimizedSwitch, OnlyTheExactArgumentKeepsMainHidden) {
+    app->set_args(GetParam().args);
+
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_EQ(main->actions(), GetParam().main_actions);
+    EXPECT_EQ(app->events(), kCoreReady);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MinimizedSwitch,
+    ::testing::Values(ArgsCase{{"pavlune"}, kMainShown}, ArgsCase{{"pavlune", "--minimized"}, {}},
+                      ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"}, {}},
+                      ArgsCase{{"pavlune", "--Minimized"}, kMainShown},
+                      ArgsCase{{"pavlune", "--minimized=1"}, kMainShown},
+                      ArgsCase{{"pavlune", " --minimized"}, kMainShown},
+                      ArgsCase{{"pavlune", "-minimized"}, kMainShown}));
+
+TEST_F(CoreSetup, RegistersTheQuickAddShortcut) {
+    LogCapture log("orvenko_core");
+
+    ASSERT_TRUE(run_setup());
+
+    auto shortcuts = app->shortcuts();
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_EQ(shortcuts[0].accelerator, "CmdOrCtrl+Shift+A");
+    EXPECT_THAT(log.records(), Contains(LogRecord{spdlog::level::info, "hotkey registered: CmdOrCtrl+Shift+A"}));
+
+    // A press toggles the hidden quick-add window into view and tells its page.
+    quickadd->answer_visible(false);
+    shortcuts[0].on_press();
+    EXPECT_EQ(quickadd->actions(), (Actions{"show", "unminimize", "set_focus"}));
+    auto events = app->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], (EmittedEvent{"quickadd", "quickadd-focus", nullptr}));
+}
+
+TEST_F(CoreSetup, ARefusedShortcutIsLoggedAndSetUpGoesOn) {
+    LogCapture log("orvenko_core");
+    app->refuse_shortcuts("keys held by another program");
+
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_THAT(log.records(), Contains(LogRecord{spdlog::level::warn,
+                                                  "hotkey CmdOrCtrl+Shift+A failed: keys held by another program"}));
+    EXPECT_NE(app->state().get<orvenko::Core>(), nullptr);
+    EXPECT_EQ(main->actions(), kMainShown);
+    EXPECT_EQ(app->events(), kCoreReady);
+}
+
+TEST_F(CoreSetup, QuickAddHidesWhenItLosesFocus) {
+    ASSERT_TRUE(run_setup());
+
+    quickadd->raise(WindowEventKind::FocusGained);
+    EXPECT_TRUE(quickadd->actions().empty());
+    quickadd->raise(WindowEventKind::FocusLost);
+    EXPECT_EQ(quickadd->actions(), (Actions{"hide"}));
+}
+
+TEST(CoreSetupWithoutQuickAdd, SkipsTheAutoHideLabel) {
+    test_support::TempFolder temp;
+    auto app = std::make_shared<RecordingApp>();
+    auto main = app->add_window("main");
+    app->set_app_data_dir(temp.path() / "data");
+    auto spec = pavlune::make_app_spec();
+    orvenko::CoreSetup setup(spec, "0.2.1", {}, std::nullopt);
+
+    ASSERT_TRUE(setup(app));
+
+    EXPECT_EQ(main->rule_count(), 0u);
+    EXPECT_EQ(main->actions(), kMainShown);
+    EXPECT_EQ(app->events(), kCoreReady);
+}
+
+TEST_F(CoreSetup, FailsWhenTheDataFolderCannotBeCreated) {
+    // A plain file where a parent folder should be.
+    std::ofstream(temp.path() / "xdg-data") << "not a folder";
+
+    auto result = run_setup();
+
+    ASSERT_FALSE(result);
+    EXPECT_THAT(result.error().message, HasSubstr("cannot create " + data_dir.string()));
+    expect_set_up_stopped();
+}
+
+TEST_F(CoreSetup, FailsWhenNoDataFolderIsKnown) {
+    app->set_app_data_dir(std::unexpected(shell::Error{"no user data folder is known"}));
+
+    auto result = run_setup();
+
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "no user data folder is known");
+    expect_set_up_stopped();
+}
+
+}  // namespace

@@ -112,4 +112,10 @@ std::expected<std::vector<std::string>, std::string> ArgType<std::vector<std::st
     return texts;
 }
 
+std::expected<Favorite, std::string> ArgType<Favorite>::read(const Json* value, std::string_view command,
+                                                             std::string_view key) {
+    if (value == nullptr) return std::unexpected(missing_key(command, key));
+    return read_favorite(*value);
+}
+
 }  // namespace pavlune::args

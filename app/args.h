@@ -15,10 +15,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/favorite.h"
 #include "shell/shell.h"
 
 namespace pavlune::args {
 
+using pavlune::Favorite;
 using Json = nlohmann::ordered_json;
 
 // The JSON reader's words for a value found and a type expected.
@@ -69,6 +71,11 @@ template <>
 struct ArgType<std::vector<std::string>> {
     static std::expected<std::vector<std::string>, std::string> read(const Json* value, std::string_view command,
                                                                     std::string_view key);
+};
+
+template <>
+struct ArgType<Favorite> {
+    static std::expected<Favorite, std::string> read(const Json* value, std::string_view command, std::string_view key);
 };
 
 // Parameter kinds.

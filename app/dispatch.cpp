@@ -6,6 +6,7 @@
 
 #include "app/args.h"
 #include "core/commands.h"
+#include "app/store.h"
 #include "core/core.h"
 
 namespace pavlune {
@@ -16,18 +17,42 @@ using args::AppParam;
 using args::ArgParam;
 using args::StateParam;
 using orvenko::Core;
+using AppPtr = std::shared_ptr<shell::App>;
+using CorePtr = std::shared_ptr<Core>;
+using OptionalText = std::optional<std::string>;
+namespace store = pavlune::store;
 using shell::CommandCall;
 using Json = nlohmann::ordered_json;
 
 // Settles the call with what the body gave: nothing is null, a value is encoded, a text error
 // rejects.
+std::string_view error_text(const orvenko::Error& error) { return error.message; }
+
+template <class T>
+struct IsRecordList : std::false_type {};
+template <class T>
+struct IsRecordList<std::vector<T>> : std::bool_constant<requires(const T& t) { to_json(t); }> {};
+
+// Records go through their to_json, which fixes their keys' order.
+template <class T>
+Json encode(T&& value) {
+    if constexpr (IsRecordList<std::remove_cvref_t<T>>::value) {
+        Json list = Json::array();
+        for (const auto& record : value) list.push_back(to_json(record));
+        return list;
+    } else {
+        return Json(std::forward<T>(value));
+    }
+}
+
 template <class Value>
 void settle(CommandCall& call, Value&& value) {
     if constexpr (requires { value.has_value(); value.error(); }) {
-        if (value) settle(call, std::move(*value));
-        else call.responder.reject(value.error());
+        if (!value) call.responder.reject(error_text(value.error()));
+        else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>) call.responder.resolve(nullptr);
+        else settle(call, std::move(*value));
     } else {
-        call.responder.resolve(Json(std::forward<Value>(value)));
+        call.responder.resolve(encode(std::forward<Value>(value)));
     }
 }
 
@@ -75,6 +100,60 @@ constexpr std::array kCommands{
             }},
     Command{"keep_awake", Runs::OnUiThread,
             [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
+    Command{"settings_all", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
+            }},
+    Command{"settings_set", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](CorePtr core, std::string key, std::string value) {
+                    return orvenko::commands::settings_set(*core, key, value);
+                }, StateParam<Core>{"core"}, ArgParam<std::string>{"key"}, ArgParam<std::string>{"value"});
+            }},
+    Command{"shopping_clear_checked", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
+                         StateParam<Core>{"core"});
+            }},
+    Command{"shopping_remove", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
+                         AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
+            }},
+    Command{"shopping_toggle", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
+                         AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
+            }},
+    Command{"shopping_add_many", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
+                               OptionalText recipe_name) {
+                    return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
+                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::vector<std::string>>{"items"},
+                   ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
+            }},
+    Command{"shopping_add", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id,
+                               OptionalText recipe_name) {
+                    return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
+                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"text"},
+                   ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
+            }},
+    Command{"shopping_list", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
+            }},
+    Command{"fav_toggle", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
+                         AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
+            }},
+    Command{"fav_list", Runs::OnUiThread,
+            [](CommandCall& c) {
+                run_sync(c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
+            }},
     Command{"js_log", Runs::OnUiThread,
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});

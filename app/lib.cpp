@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "app/dispatch.h"
+#include "app/schema.h"
 #include "config/app_context.h"
 #include "core/lib.h"
 #include "core/startup.h"
@@ -56,7 +57,7 @@ orvenko::ProductInfo make_product() {
 orvenko::AppSpec make_app_spec() {
     return orvenko::AppSpec{
         .product = make_product(),
-        .schema = {},
+        .schema = {std::string(kFavoritesSchema), std::string(kShoppingItemsSchema)},
         .jobs = {},
         .shortcuts = {{.accelerator = "CmdOrCtrl+Shift+A",
                        .handler = std::make_shared<const orvenko::AppHandler>(on_quick_add_shortcut)}},

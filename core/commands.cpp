@@ -1,5 +1,8 @@
 #include "core/commands.h"
 
+#include <chrono>
+#include <limits>
+
 #include "core/awake.h"
 #include "core/log.h"
 #include "core/startup.h"
@@ -7,6 +10,12 @@
 namespace orvenko::commands {
 
 nlohmann::ordered_json product_info(const Core& core) { return to_json(core.product); }
+
+nlohmann::ordered_json settings_all(Core& core) { return settings_to_json(core.db->all_settings()); }
+
+Result<void> settings_set(Core& core, const std::string& key, const std::string& value) {
+    return core.db->set_setting(key, value);
+}
 
 void js_log(const std::string& level, const std::string& msg) {
     auto severity = level == "warn" ? spdlog::level::warn : level == "error" ? spdlog::level::err : spdlog::level::info;
@@ -25,5 +34,25 @@ void window_hide(shell::App& app, const std::string& label) {
 }
 
 void keep_awake(bool on) { set_keep_awake(on); }
+
+namespace {
+
+// Seconds as milliseconds; an age too large to count in milliseconds keeps every copy fresh.
+std::chrono::milliseconds max_age_of(std::optional<std::uint64_t> seconds) {
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::chrono::milliseconds::rep>::max() / 1000);
+    auto value = seconds.value_or(0);
+    if (value > most) return std::chrono::milliseconds::max();
+    return std::chrono::seconds(static_cast<std::chrono::seconds::rep>(value));
+}
+
+}  // namespace
+
+asio::awaitable<Result<nlohmann::ordered_json>> api_get(std::shared_ptr<shell::App> app, std::shared_ptr<Http> http,
+                                                        std::shared_ptr<Db> db, std::string path,
+                                                        std::optional<std::uint64_t> max_age_sec) {
+    auto read = co_await http->cached_get(std::move(app), std::move(db), std::move(path), max_age_of(max_age_sec));
+    if (!read) co_return std::unexpected(std::move(read.error()));
+    co_return to_json(*read);
+}
 
 }  // namespace orvenko::commands

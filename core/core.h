@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/db.h"
 #include "core/jobs.h"
 #include "core/product.h"
 
@@ -23,6 +25,7 @@ struct Guarded {
 struct Core {
     ProductInfo product;
     std::filesystem::path data_dir;
+    std::shared_ptr<Db> db;
     Guarded<std::vector<JobSpec>> jobs;
     Guarded<std::optional<std::string>> pending_route;
 };

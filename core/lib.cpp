@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fmt/format.h>
-#include <ranges>
+#include <algorithm>
 #include <system_error>
 
 #include "core/log.h"
@@ -90,10 +90,15 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
     if (error) return std::unexpected(shell_error(fmt::format("cannot create {}: {}", data_dir->string(), error.message())));
     core_log().info("{} data dir: {}", m_product.brand, data_dir->string());
 
+    // 3. The database, core tables first, then the application's.
+    auto db = Db::open(*data_dir / "orvenko.sqlite", m_schema);
+    if (!db) return std::unexpected(shell_error(db.error().message));
+
     // 5. The Core: from here on, commands that need it can run.
     auto core = std::make_shared<Core>();
     core->product = m_product;
     core->data_dir = *data_dir;
+    core->db = std::move(*db);
     app->state().manage(core);
 
     // 7. Windows that hide when they lose the focus; a label without a window is skipped.
@@ -128,7 +133,7 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
 
     // 12. Visibility: only the exact argument "--minimized" keeps the main window hidden.
     auto args = app->args();
-    bool minimized = std::ranges::find(args | std::views::drop(1), std::string("--minimized")) != std::ranges::end(args | std::views::drop(1));
+    bool minimized = args.size() > 1 && std::find(args.begin() + 1, args.end(), "--minimized") != args.end();
     if (!minimized) show_main(*app);
 
     // 13.
@@ -166,6 +171,7 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
         std::exit(1);
     }
     (*application)->run();
+    std::abort();  // run() ends the process itself
 }
 
 }  // namespace orvenko

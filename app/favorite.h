@@ -1,0 +1,38 @@
+#pragma once
+// A favourite recipe and a shopping-list item as the pages see them.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace pavlune {
+
+struct Favorite {
+    std::string recipe_id;
+    std::string name;
+    std::optional<std::string> thumb;
+    std::optional<std::string> category;
+    std::optional<std::string> area;
+    std::int64_t added_at = 0;
+};
+
+struct ShoppingItem {
+    std::int64_t id = 0;
+    std::string text;
+    bool checked = false;
+    std::optional<std::string> recipe_id;
+    std::optional<std::string> recipe_name;
+    std::int64_t created_at = 0;
+};
+
+nlohmann::ordered_json to_json(const Favorite& favorite);
+nlohmann::ordered_json to_json(const ShoppingItem& item);
+
+// Reads the `fav` argument: an object with keys, or an array in key order. The error is the detail
+// of the dispatcher's bad-argument text.
+std::expected<Favorite, std::string> read_favorite(const nlohmann::ordered_json& value);
+
+}  // namespace pavlune

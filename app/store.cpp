@@ -1,0 +1,192 @@
+#include "app/store.h"
+
+namespace pavlune::store {
+
+namespace {
+
+constexpr std::string_view kFindOpenItem =
+    "SELECT id FROM shopping_items WHERE lower(text)=lower(?1) AND checked=0";
+constexpr std::string_view kInsertItem =
+    "INSERT INTO shopping_items(text, checked, recipe_id, recipe_name, created_at) VALUES(?1,0,?2,?3,?4)";
+constexpr std::string_view kListItems =
+    "SELECT id, text, checked, recipe_id, recipe_name, created_at FROM shopping_items ORDER BY checked ASC, "
+    "created_at DESC";
+constexpr std::string_view kToggleItem = "UPDATE shopping_items SET checked = 1 - checked WHERE id=?1";
+constexpr std::string_view kRemoveItem = "DELETE FROM shopping_items WHERE id=?1";
+constexpr std::string_view kClearChecked = "DELETE FROM shopping_items WHERE checked=1";
+constexpr std::string_view kIsFavorite = "SELECT 1 FROM favorites WHERE recipe_id=?1";
+constexpr std::string_view kRemoveFavorite = "DELETE FROM favorites WHERE recipe_id=?1";
+constexpr std::string_view kInsertFavorite =
+    "INSERT INTO favorites(recipe_id, name, thumb, category, area, added_at) VALUES(?1,?2,?3,?4,?5,?6)";
+constexpr std::string_view kListFavorites =
+    "SELECT recipe_id, name, thumb, category, area, added_at FROM favorites ORDER BY added_at DESC";
+
+void announce(shell::App& app, std::string_view event) { (void)app.emit(event, nullptr); }
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point starting at `at` and its length in bytes; a malformed sequence reads as one
+// byte that is not white space.
+std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
+    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {0xFFFD, 1};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    return {c, length};
+}
+
+// Start of the code point that ends at `end`.
+std::size_t start_before(std::string_view text, std::size_t end) {
+    std::size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    return start;
+}
+
+// Reads rows until the end or the first failure; rows whose columns have other types are skipped.
+template <class Row, class Read>
+std::vector<Row> read_rows(orvenko::Db& db, std::string_view sql, Read read) {
+    std::vector<Row> rows;
+    auto connection = db.lock();
+    auto statement = connection->prepare_cached(sql);
+    if (!statement) return rows;
+    while (true) {
+        auto more = statement->step();
+        if (!more || !*more) break;
+        if (auto row = read(*statement)) rows.push_back(std::move(*row));
+    }
+    return rows;
+}
+
+std::optional<std::optional<std::string>> nullable_text(const orvenko::sqlite::Statement& row, int column) {
+    if (row.column_is_null(column)) return std::optional<std::string>();
+    auto text = row.column_text(column);
+    if (!text) return std::nullopt;
+    return text;
+}
+
+void run_one(orvenko::Db& db, std::string_view sql, std::optional<std::int64_t> id = std::nullopt) {
+    auto connection = db.lock();
+    if (id) (void)connection->execute(sql, *id);
+    else (void)connection->execute(sql);
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto [c, length] = decode_at(text, begin);
+        if (!is_white_space(c)) break;
+        begin += length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        std::size_t start = start_before(text, end);
+        auto [c, length] = decode_at(text, start);
+        if (start + length != end || !is_white_space(c)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::int64_t shopping_insert_unique(orvenko::Db& db, std::string_view text, const std::optional<std::string>& recipe_id,
+                                    const std::optional<std::string>& recipe_name) {
+    std::string_view trimmed = trim_white_space(text);
+    if (trimmed.empty()) return 0;
+    // One lock from the lookup to reading the new id, so the last inserted row id is this insert's.
+    auto connection = db.lock();
+    if (auto found = connection->prepare_bound(kFindOpenItem, trimmed)) {
+        if (auto row = found->step(); row && *row)
+            if (auto id = found->column_int64(0)) return *id;
+    }
+    auto inserted = connection->execute(kInsertItem, trimmed, recipe_id, recipe_name, orvenko::now_ms());
+    return inserted && *inserted > 0 ? connection->last_insert_rowid() : 0;
+}
+
+std::int64_t shopping_add(shell::App& app, orvenko::Core& core, const std::string& text,
+                          const std::optional<std::string>& recipe_id, const std::optional<std::string>& recipe_name) {
+    std::int64_t id = shopping_insert_unique(*core.db, text, recipe_id, recipe_name);
+    announce(app, "shopping-changed");
+    return id;
+}
+
+std::int64_t shopping_add_many(shell::App& app, orvenko::Core& core, const std::vector<std::string>& items,
+                               const std::optional<std::string>& recipe_id,
+                               const std::optional<std::string>& recipe_name) {
+    std::int64_t stored = 0;
+    for (const auto& text : items)
+        if (shopping_insert_unique(*core.db, text, recipe_id, recipe_name) > 0) ++stored;
+    announce(app, "shopping-changed");
+    return stored;
+}
+
+std::vector<ShoppingItem> shopping_list(orvenko::Core& core) {
+    return read_rows<ShoppingItem>(*core.db, kListItems, [](const orvenko::sqlite::Statement& row) -> std::optional<ShoppingItem> {
+        auto id = row.column_int64(0);
+        auto text = row.column_text(1);
+        auto checked = row.column_int64(2);
+        auto recipe_id = nullable_text(row, 3);
+        auto recipe_name = nullable_text(row, 4);
+        auto created_at = row.column_int64(5);
+        if (!id || !text || !checked || !recipe_id || !recipe_name || !created_at) return std::nullopt;
+        return ShoppingItem{*id, std::move(*text), *checked != 0, std::move(*recipe_id), std::move(*recipe_name),
+                            *created_at};
+    });
+}
+
+void shopping_toggle(shell::App& app, orvenko::Core& core, std::int64_t id) {
+    run_one(*core.db, kToggleItem, id);
+    announce(app, "shopping-changed");
+}
+
+void shopping_remove(shell::App& app, orvenko::Core& core, std::int64_t id) {
+    run_one(*core.db, kRemoveItem, id);
+    announce(app, "shopping-changed");
+}
+
+void shopping_clear_checked(shell::App& app, orvenko::Core& core) {
+    run_one(*core.db, kClearChecked);
+    announce(app, "shopping-changed");
+}
+
+bool fav_toggle(shell::App& app, orvenko::Core& core, const Favorite& fav) {
+    bool was_favorite = false;
+    {
+        auto connection = core.db->lock();
+        if (auto check = connection->prepare_bound(kIsFavorite, fav.recipe_id)) {
+            auto row = check->step();
+            was_favorite = row && *row;
+        }
+        if (was_favorite)
+            (void)connection->execute(kRemoveFavorite, fav.recipe_id);
+        else
+            (void)connection->execute(kInsertFavorite, fav.recipe_id, fav.name, fav.thumb, fav.category, fav.area,
+                                      orvenko::now_ms());
+    }
+    announce(app, "favorites-changed");
+    return !was_favorite;
+}
+
+std::vector<Favorite> fav_list(orvenko::Core& core) {
+    return read_rows<Favorite>(*core.db, kListFavorites, [](const orvenko::sqlite::Statement& row) -> std::optional<Favorite> {
+        auto recipe_id = row.column_text(0);
+        auto name = row.column_text(1);
+        auto thumb = nullable_text(row, 2);
+        auto category = nullable_text(row, 3);
+        auto area = nullable_text(row, 4);
+        auto added_at = row.column_int64(5);
+        if (!recipe_id || !name || !thumb || !category || !area || !added_at) return std::nullopt;
+        return Favorite{std::move(*recipe_id), std::move(*name), std::move(*thumb), std::move(*category),
+                        std::move(*area), *added_at};
+    });
+}
+
+}  // namespace pavlune::store

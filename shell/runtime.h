@@ -20,7 +20,9 @@ namespace shell {
 
 class Runtime {
 public:
-    explicit Runtime(unsigned workers = 4, unsigned blocking_threads = 2);
+    // Each web request waits on a blocking thread for its whole answer (up to 12 s), so the pool is
+    // wide enough for the pages' bursts of reads (32 at once) with room left for other blocking work.
+    explicit Runtime(unsigned workers = 4, unsigned blocking_threads = 64);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
@@ -42,14 +44,16 @@ private:
     std::vector<std::thread> m_workers;
 };
 
+// Not a coroutine itself: as a coroutine, g++ 12 destroyed the work twice (once in the coroutine's
+// frame, once on the pool) when a lambda inside it captured the parameter by move.
 template <class Work>
 asio::awaitable<std::invoke_result_t<Work>> Runtime::run_blocking(Work work) {
     using Value = std::invoke_result_t<Work>;
-    auto resume_on = co_await asio::this_coro::executor;
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
-        [this, resume_on, work = std::move(work)](auto handler) mutable {
-            asio::post(m_blocking, [resume_on, work = std::move(work), handler = std::move(handler)]() mutable {
+    return asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
+        [this, work = std::move(work)](auto handler) mutable {
+            asio::post(m_blocking, [work = std::move(work), handler = std::move(handler)]() mutable {
                 Value value = work();
+                auto resume_on = asio::get_associated_executor(handler);
                 asio::post(resume_on, [handler = std::move(handler), value = std::move(value)]() mutable {
                     std::move(handler)(std::move(value));
                 });

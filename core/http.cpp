@@ -1,0 +1,303 @@
+#include "core/http.h"
+
+#include <array>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "core/core.h"
+#include "core/log.h"
+
+namespace orvenko {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+constexpr std::size_t kErrorBodyCharacters = 200;
+
+// The text of a body as the server sent it, with each maximal invalid byte sequence replaced by
+// U+FFFD, so that whatever arrives can be parsed, stored and shown.
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        auto lead = static_cast<unsigned char>(bytes[at]);
+        if (lead < 0x80) {
+            text += static_cast<char>(lead);
+            ++at;
+            continue;
+        }
+        // The continuation count of the lead byte, and the range its first continuation must fall
+        // in so that overlong forms, surrogates and values past U+10FFFF are refused.
+        std::size_t continuations = 0;
+        unsigned char first_low = 0x80, first_high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) continuations = 1;
+        else if (lead == 0xE0) continuations = 2, first_low = 0xA0;
+        else if (lead == 0xED) continuations = 2, first_high = 0x9F;
+        else if (lead >= 0xE1 && lead <= 0xEF) continuations = 2;
+        else if (lead == 0xF0) continuations = 3, first_low = 0x90;
+        else if (lead == 0xF4) continuations = 3, first_high = 0x8F;
+        else if (lead >= 0xF1 && lead <= 0xF3) continuations = 3;
+
+        std::size_t end = at + 1;
+        for (std::size_t seen = 0; seen < continuations && end < bytes.size(); ++seen, ++end) {
+            auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte < (seen == 0 ? first_low : 0x80) || byte > (seen == 0 ? first_high : 0xBF)) break;
+        }
+        if (continuations != 0 && end - at == continuations + 1) text.append(bytes.substr(at, end - at));
+        else text += kReplacementCharacter;
+        at = end;
+    }
+    return text;
+}
+
+// The first `count` characters (code points) of valid UTF-8 text.
+std::string_view first_characters(std::string_view text, std::size_t count) {
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        bool starts_character = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts_character && seen++ == count) return text.substr(0, at);
+    }
+    return text;
+}
+
+// A header value may hold any byte but the control characters (tab excepted); a line break in the
+// version would otherwise smuggle headers into every request.
+bool is_header_value(std::string_view value) {
+    for (unsigned char c : value)
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
+    return true;
+}
+
+Result<nlohmann::ordered_json> parse_json(std::string_view text) {
+    try {
+        return nlohmann::ordered_json::parse(text);
+    } catch (const nlohmann::ordered_json::exception& error) {
+        return fail(error.what());
+    }
+}
+
+Result<FetchResult> from_cached(const CachedResponse& row, FetchSource source) {
+    auto data = parse_json(row.body);
+    if (!data) return std::unexpected(std::move(data.error()));
+    return FetchResult{std::move(*data), source, row.fetched_at};
+}
+
+// The age is taken modulo 2^64 and read as signed, so a row stamped in the future (the clock was
+// set back) has a negative age and stays fresh.
+bool is_fresh(std::int64_t fetched_at, std::chrono::milliseconds max_age, std::int64_t now) {
+    auto age = static_cast<std::int64_t>(static_cast<std::uint64_t>(now) - static_cast<std::uint64_t>(fetched_at));
+    return age < max_age.count();
+}
+
+// What one GET came to. A failure before the response head means the service could not be
+// reached; one after it means the service answered and the transfer broke.
+struct Exchange {
+    enum class Outcome { NoResponse, BodyFailed, Complete };
+    Outcome outcome = Outcome::NoResponse;
+    long status = 0;
+    std::string body;
+    std::string error;
+};
+
+struct Transfer {
+    CURL* easy = nullptr;
+    bool head_complete = false;
+    std::string body;
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    std::string_view line(data, size * count);
+    if (line == "\r\n" || line == "\n") {
+        // An interim 1xx head is followed by the real one.
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) transfer.head_complete = true;
+    }
+    return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    static_cast<Transfer*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+std::string_view to_string(FetchSource source) {
+    switch (source) {
+        case FetchSource::Live: return "live";
+        case FetchSource::Cache: return "cache";
+        case FetchSource::Stale: return "stale";
+    }
+    return "live";
+}
+
+nlohmann::ordered_json to_json(const FetchResult& result) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["data"] = result.data;
+    json["source"] = to_string(result.source);
+    json["fetchedAt"] = result.fetched_at;
+    return json;
+}
+
+Result<std::string> resolve_url(std::string_view base, std::string_view path) {
+    auto last = base.find_last_not_of('/');
+    std::string_view trimmed = last == std::string_view::npos ? std::string_view{} : base.substr(0, last + 1);
+    if (!path.empty() && path.front() == '/') return fmt::format("{}{}", trimmed, path);
+    bool continues_base = path.size() > trimmed.size() && path.starts_with(trimmed) &&
+                          (path[trimmed.size()] == '/' || path[trimmed.size()] == '?');
+    if (path == trimmed || continues_base) return std::string(path);
+    return fail(fmt::format("URL not allowed: only {} is reachable", trimmed));
+}
+
+// libcurl's state shared by every request: connections, DNS answers and TLS sessions, each kind
+// behind its own lock since requests run on several threads at once. Cookies are not shared and
+// never enabled, so none is stored.
+struct Http::Client {
+    CURLSH* share = nullptr;
+    std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+    std::string user_agent;
+    long total_timeout_ms = 0;
+
+    Client() = default;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    ~Client() { curl_share_cleanup(share); }
+
+    static Result<std::unique_ptr<Client>> build(std::string_view version, std::chrono::milliseconds total_timeout);
+    Exchange get(const std::string& url) const;
+};
+
+Result<std::unique_ptr<Http::Client>> Http::Client::build(std::string_view version,
+                                                          std::chrono::milliseconds total_timeout) {
+    if (!is_header_value(version)) return fail(fmt::format("the version {:?} is not a valid header value", version));
+    // curl_global_init is not thread-safe on every build; a function-local static runs it once.
+    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (started != CURLE_OK) return fail(fmt::format("libcurl did not start: {}", curl_easy_strerror(started)));
+
+    auto client = std::make_unique<Client>();
+    client->user_agent = fmt::format("OrvenkoApp/{}", version);
+    client->total_timeout_ms = static_cast<long>(total_timeout.count());
+    client->share = curl_share_init();
+    if (client->share == nullptr) return fail("libcurl could not make a share handle");
+
+    auto lock = [](CURL*, curl_lock_data data, curl_lock_access, void* user) {
+        static_cast<Client*>(user)->locks[data].lock();
+    };
+    auto unlock = [](CURL*, curl_lock_data data, void* user) { static_cast<Client*>(user)->locks[data].unlock(); };
+    bool shared = curl_share_setopt(client->share, CURLSHOPT_LOCKFUNC, +lock) == CURLSHE_OK &&
+                  curl_share_setopt(client->share, CURLSHOPT_UNLOCKFUNC, +unlock) == CURLSHE_OK &&
+                  curl_share_setopt(client->share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK &&
+                  curl_share_setopt(client->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
+                  curl_share_setopt(client->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
+                  curl_share_setopt(client->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
+    if (!shared) return fail("libcurl refused to share connections, DNS answers and TLS sessions");
+    return client;
+}
+
+Exchange Http::Client::get(const std::string& url) const {
+    Exchange exchange;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    if (!easy) {
+        exchange.error = "libcurl could not start a request";
+        return exchange;
+    }
+    Transfer transfer;
+    transfer.easy = easy.get();
+    std::array<char, CURL_ERROR_SIZE> error_text{};
+    CURL* handle = easy.get();
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_SHARE, share);
+    curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
+    curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, total_timeout_ms);
+    // Signals cannot time out a resolver on a pool thread, and must not hit the other threads.
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text.data());
+    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+
+    CURLcode code = curl_easy_perform(handle);
+    if (code == CURLE_OK) {
+        exchange.outcome = Exchange::Outcome::Complete;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &exchange.status);
+        exchange.body = std::move(transfer.body);
+        return exchange;
+    }
+    exchange.outcome = transfer.head_complete ? Exchange::Outcome::BodyFailed : Exchange::Outcome::NoResponse;
+    exchange.error = error_text[0] != '\0' ? std::string(error_text.data()) : std::string(curl_easy_strerror(code));
+    return exchange;
+}
+
+Http::Http(std::string base, std::unique_ptr<Client> client) : m_base(std::move(base)), m_client(std::move(client)) {}
+
+Http::~Http() = default;
+
+std::shared_ptr<Http> Http::make(std::string base, std::string_view version, std::chrono::milliseconds total_timeout) {
+    auto client = Client::build(version, total_timeout);
+    if (!client) {
+        log::target("orvenko_core::http").critical("cannot build the web client: {}", client.error().message);
+        std::abort();
+    }
+    return std::shared_ptr<Http>(new Http(std::move(base), std::move(*client)));
+}
+
+void Http::set_offline(shell::App* app, bool offline) {
+    bool was = m_offline.exchange(offline);
+    if (app != nullptr && was != offline) (void)app->emit("net-state", shell::Json{{"offline", offline}});
+}
+
+asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App> app, std::shared_ptr<Db> db,
+                                                      std::string path, std::chrono::milliseconds max_age) {
+    auto self = shared_from_this();
+    auto url = resolve_url(path);
+    if (!url) co_return std::unexpected(std::move(url.error()));
+
+    auto cached = db->cache_get(*url);
+    if (max_age.count() != 0 && cached && is_fresh(cached->fetched_at, max_age, now_ms()))
+        co_return from_cached(*cached, FetchSource::Cache);
+
+    // The wait for the network holds a blocking-pool thread only: no worker, no database lock.
+    auto request = [client = m_client, target = *url] { return client->get(target); };
+    Exchange exchange = co_await app->runtime().run_blocking(std::move(request));
+
+    switch (exchange.outcome) {
+        case Exchange::Outcome::NoResponse:
+            set_offline(app.get(), true);
+            if (cached) co_return from_cached(*cached, FetchSource::Stale);
+            co_return fail(fmt::format("network error: {}", exchange.error));
+        case Exchange::Outcome::BodyFailed:
+            co_return fail(std::move(exchange.error));
+        case Exchange::Outcome::Complete:
+            break;
+    }
+
+    std::string body = decode_utf8_lossy(exchange.body);
+    if (exchange.status >= 200 && exchange.status <= 299) {
+        auto data = parse_json(body);
+        if (!data) co_return std::unexpected(std::move(data.error()));
+        auto now = now_ms();
+        db->cache_put(*url, body, now);
+        set_offline(app.get(), false);
+        co_return FetchResult{std::move(*data), FetchSource::Live, now};
+    }
+    if (cached) co_return from_cached(*cached, FetchSource::Stale);
+    co_return fail(fmt::format("HTTP {} for {}: {}", exchange.status, *url, first_characters(body, kErrorBodyCharacters)));
+}
+
+}  // namespace orvenko

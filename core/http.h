@@ -1,0 +1,81 @@
+#pragma once
+// The client of the maker's web API: every native read of web data goes through one `Http`, held by
+// the Core, and its `cached_get`, which puts the `http_cache` table in front of the network. `Http`
+// also owns the program-wide offline flag and announces each change to the pages as "net-state".
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include "core/db.h"
+#include "core/error.h"
+#include "shell/shell.h"
+
+namespace orvenko {
+
+enum class FetchSource { Live, Cache, Stale };
+
+// "live", "cache" or "stale".
+std::string_view to_string(FetchSource source);
+
+struct FetchResult {
+    nlohmann::ordered_json data;
+    FetchSource source = FetchSource::Live;
+    std::int64_t fetched_at = 0;  // milliseconds since 1970-01-01 UTC
+};
+
+// {"data", "source", "fetchedAt"}, in that order.
+nlohmann::ordered_json to_json(const FetchResult& result);
+
+// A path ("/api/daily") is appended to the base without its trailing "/"; a full URL passes only when
+// it is the trimmed base itself or continues it with "/" or "?". The comparison is byte for byte, so
+// "https://a.example.evil" never passes for the base "https://a.example".
+Result<std::string> resolve_url(std::string_view base, std::string_view path);
+
+class Http : public std::enable_shared_from_this<Http> {
+public:
+    // From the start of the request, connecting included, to the body's last byte.
+    static constexpr std::chrono::milliseconds kTotalTimeout{12'000};
+
+    // The one client of the process. A client that cannot be built (a version that is no valid
+    // header value, libcurl failing to start) ends the process at once: the program is useless
+    // without it, and this runs during set-up where nobody could handle the error.
+    static std::shared_ptr<Http> make(std::string base, std::string_view version,
+                                      std::chrono::milliseconds total_timeout = kTotalTimeout);
+
+    ~Http();
+    Http(const Http&) = delete;
+    Http& operator=(const Http&) = delete;
+
+    const std::string& base() const { return m_base; }
+    Result<std::string> resolve_url(std::string_view path) const { return orvenko::resolve_url(m_base, path); }
+
+    bool offline() const { return m_offline.load(); }
+    // Emits "net-state" {"offline": flag} when the flag actually changed and `app` is given; of
+    // several callers racing to the same value only the one that flipped it announces.
+    void set_offline(shell::App* app, bool offline);
+
+    // A fresh cached copy (younger than `max_age`; zero means none is fresh) is served without a
+    // request; otherwise one GET goes out, on the runtime's blocking pool, so that neither a worker
+    // nor the database lock is held while it waits. A failed request falls back to the cached copy
+    // ("stale"); a successful JSON answer refreshes it ("live"). Any thread of `app`'s runtime.
+    asio::awaitable<Result<FetchResult>> cached_get(std::shared_ptr<shell::App> app, std::shared_ptr<Db> db,
+                                                    std::string path, std::chrono::milliseconds max_age);
+
+    struct Client;
+
+private:
+    Http(std::string base, std::unique_ptr<Client> client);
+
+    std::string m_base;
+    std::shared_ptr<const Client> m_client;
+    std::atomic<bool> m_offline{false};
+};
+
+}  // namespace orvenko

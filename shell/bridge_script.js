@@ -40,7 +40,8 @@
   }
 
   const openable = ["http:", "https:", "mailto:", "tel:"];
-  document.addEventListener(
+  const pageHook = "%PAGE_HOOK%" === "on";
+  if (pageHook) document.addEventListener(
     "click",
     (event) => {
       if (event.button !== 0 || event.altKey || event.metaKey || event.defaultPrevented) return;

@@ -169,6 +169,7 @@ void GtkShellApp::start() {
 Result<void> GtkShellApp::create_windows() {
     auto data_dir = app_data_dir();
     if (!data_dir) return std::unexpected(data_dir.error());
+    m_hooks.page_hook = facilities.url_opener && facilities.page_hook == PageHook::On;
     m_web_context = make_web_context(m_context, *data_dir, automation());
 #if PAVLUNE_AUTOMATION
     if (automation() == Automation::On)

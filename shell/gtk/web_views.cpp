@@ -1,6 +1,5 @@
 #include "shell/gtk/web_views.h"
 
-#include <cstring>
 
 #include <libsoup/soup.h>
 
@@ -81,10 +80,14 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     return TRUE;
 }
 
-std::string bridge_script_for(std::string_view label) {
+void fill_in(std::string& script, std::string_view placeholder, std::string_view value) {
+    script.replace(script.find(placeholder), placeholder.size(), value);
+}
+
+std::string bridge_script_for(std::string_view label, bool page_hook) {
     std::string script(kBridgeScript);
-    auto at = script.find("%LABEL%");
-    script.replace(at, std::strlen("%LABEL%"), label);
+    fill_in(script, "%LABEL%", label);
+    fill_in(script, "%PAGE_HOOK%", page_hook ? "on" : "off");
     return script;
 }
 
@@ -122,7 +125,7 @@ WebKitWebView* make_page_view(WebKitWebContext* web_context, WebKitWebView* rela
     auto* view_data = new ViewData{&context, &hooks, std::string(spec.label), page_uri(context, spec.url)};
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    auto script = bridge_script_for(spec.label);
+    auto script = bridge_script_for(spec.label, hooks.page_hook);
     auto* user_script = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, user_script);

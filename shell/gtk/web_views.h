@@ -16,6 +16,8 @@ namespace shell::gtk {
 enum class Automation { Off, On };
 
 struct ViewHooks {
+    // The URL opener's click hook in every page.
+    bool page_hook = false;
     // A navigation or new window to another origin: handed to the URL opener.
     std::function<void(const std::string& uri)> open_outside;
     // A page's message on the bridge, with the view's label and a reply to settle.

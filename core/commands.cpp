@@ -52,7 +52,7 @@ asio::awaitable<Result<nlohmann::ordered_json>> api_get(std::shared_ptr<shell::A
                                                         std::optional<std::uint64_t> max_age_sec) {
     auto read = co_await http->cached_get(std::move(app), std::move(db), std::move(path), max_age_of(max_age_sec));
     if (!read) co_return std::unexpected(std::move(read.error()));
-    co_return to_json(*read);
+    co_return to_json(std::move(*read));
 }
 
 }  // namespace orvenko::commands

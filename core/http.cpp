@@ -139,9 +139,9 @@ std::string_view to_string(FetchSource source) {
     return "live";
 }
 
-nlohmann::ordered_json to_json(const FetchResult& result) {
+nlohmann::ordered_json to_json(FetchResult result) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["data"] = result.data;
+    json["data"] = std::move(result.data);
     json["source"] = to_string(result.source);
     json["fetchedAt"] = result.fetched_at;
     return json;

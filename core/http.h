@@ -30,8 +30,9 @@ struct FetchResult {
     std::int64_t fetched_at = 0;  // milliseconds since 1970-01-01 UTC
 };
 
-// {"data", "source", "fetchedAt"}, in that order.
-nlohmann::ordered_json to_json(const FetchResult& result);
+// {"data", "source", "fetchedAt"}, in that order. Takes the result by value so that a caller done
+// with it moves the data in rather than copying it.
+nlohmann::ordered_json to_json(FetchResult result);
 
 // A path ("/api/daily") is appended to the base without its trailing "/"; a full URL passes only when
 // it is the trimmed base itself or continues it with "/" or "?". The comparison is byte for byte, so

@@ -36,6 +36,8 @@ using test_support::EmittedEvent;
 using test_support::RecordingApp;
 
 constexpr std::string_view kVersion = "1.2.3";
+// Long enough for any answer of the local service, short enough to wait out a stalled one.
+constexpr std::chrono::milliseconds kShortTimeout = 1000ms;
 
 EmittedEvent net_state(bool offline) { return {std::nullopt, "net-state", Json{{"offline", offline}}}; }
 
@@ -284,8 +286,8 @@ TEST_F(HttpTest, ASuccessThatIsNotJsonChangesNothing) {
 }
 
 TEST_F(HttpTest, EachChangeOfTheOfflineFlagIsAnnouncedOnce) {
-    auto quick = Http::make(origin(), kVersion, 300ms);
-    const std::string unanswered = "/api/categories?__fault=delay=1500";
+    auto quick = Http::make(origin(), kVersion, kShortTimeout);
+    const std::string unanswered = "/api/categories?__fault=delay=3000";
     EXPECT_FALSE(get(*quick, unanswered));
     EXPECT_FALSE(get(*quick, unanswered));
     EXPECT_TRUE(quick->offline());
@@ -314,7 +316,7 @@ TEST_F(HttpTest, TransportFailuresSetOfflineAndFallBackToTheCopy) {
     };
     const Case cases[] = {
         {"connection refused", closed_origin, "/api/daily", Http::kTotalTimeout, "onnect"},
-        {"no answer in time", origin(), "/api/daily?__fault=delay=1500", 300ms, "timed out"},
+        {"no answer in time", origin(), "/api/daily?__fault=delay=3000", kShortTimeout, "timed out"},
         {"untrusted certificate", untrusted->origin(), "/api/daily", Http::kTotalTimeout, "certificate"},
         {"URL the client cannot read", "http://127.0.0.1:99999", "/api/daily", Http::kTotalTimeout, "format"},
     };
@@ -342,8 +344,8 @@ TEST_F(HttpTest, TransportFailuresSetOfflineAndFallBackToTheCopy) {
 }
 
 TEST_F(HttpTest, ABodyCutShortByTheTimeOutIsAnErrorOfItsOwn) {
-    auto quick = Http::make(origin(), kVersion, 500ms);
-    std::string path = "/api/categories?__fault=stall=3000";
+    auto quick = Http::make(origin(), kVersion, kShortTimeout);
+    std::string path = "/api/categories?__fault=stall=4000";
     db->cache_put(url(path), R"({"kept":true})", 42);
 
     auto read = get(*quick, path);

@@ -72,6 +72,21 @@ void run_sync(CommandCall& call, Body body, const Params&... params) {
     }
 }
 
+// Moves the whole call into a task on the runtime; the task reads the parameters, awaits the body
+// and settles the call. Nothing awaits or cancels the task.
+template <class Body, class... Params>
+void run_async(CommandCall& call, Body body, const Params&... params) {
+    auto& runtime = call.app->runtime();
+    runtime.spawn([](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
+        auto read = args::read_params(call, params...);
+        if (!read) {
+            call.responder.reject(read.error());
+            co_return;
+        }
+        settle(call, co_await std::apply(body, std::move(*read)));
+    }(std::move(call), std::move(body), params...));
+}
+
 enum class Runs { OnUiThread, AsTask };
 
 struct Command {
@@ -153,6 +168,13 @@ constexpr std::array kCommands{
     Command{"fav_list", Runs::OnUiThread,
             [](CommandCall& c) {
                 run_sync(c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
+            }},
+    Command{"api_get", Runs::AsTask,
+            [](CommandCall& c) {
+                run_async(c, [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
+                    return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
+                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
+                   ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
             }},
     Command{"js_log", Runs::OnUiThread,
             [](CommandCall& c) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/http.h"
 #include "core/jobs.h"
 #include "core/product.h"
 
@@ -24,6 +25,7 @@ struct Guarded {
 
 struct Core {
     ProductInfo product;
+    std::shared_ptr<Http> http;
     std::filesystem::path data_dir;
     std::shared_ptr<Db> db;
     Guarded<std::vector<JobSpec>> jobs;

@@ -94,9 +94,13 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
     auto db = Db::open(*data_dir / "orvenko.sqlite", m_schema);
     if (!db) return std::unexpected(shell_error(db.error().message));
 
+    // 4. The web API client; its user agent names the package version set above.
+    auto http = Http::make(m_product.base, m_product.version);
+
     // 5. The Core: from here on, commands that need it can run.
     auto core = std::make_shared<Core>();
     core->product = m_product;
+    core->http = std::move(http);
     core->data_dir = *data_dir;
     core->db = std::move(*db);
     app->state().manage(core);

@@ -6,7 +6,9 @@ import { spawn } from "node:child_process";
 import { createServer } from "node:net";
 
 const program = process.env.PAVLUNE_PROGRAM;
+const serviceProgram = process.env.PAVLUNE_SERVICE;
 let driver;
+let service;
 let base;
 let session;
 
@@ -48,9 +50,23 @@ async function eventually(check, timeoutMs = 20000) {
 
 before(async () => {
   assert.ok(program, "PAVLUNE_PROGRAM names the program to drive");
+  // The stand-in web service; the program reaches it through the development origin.
+  service = spawn(serviceProgram, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+  const origin = await new Promise((resolve, reject) => {
+    let text = "";
+    service.stdout.on("data", (chunk) => {
+      text += chunk;
+      const found = text.match(/listening on (http\S+)/);
+      if (found) resolve(found[1]);
+    });
+    service.on("exit", () => reject(new Error("the stand-in service ended")));
+  });
   const port = await freePort();
   base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "inherit" });
+  driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    stdio: "inherit",
+    env: { ...process.env, PAVLUNE_API_ORIGIN: origin },
+  });
   await eventually(() => fetch(`${base}/status`).then((r) => r.ok));
   const created = await webdriver("POST", "/session", {
     capabilities: {
@@ -63,6 +79,7 @@ before(async () => {
 after(async () => {
   if (session) await webdriver("DELETE", session).catch(() => {});
   driver?.kill();
+  service?.kill();
 });
 
 test("the main page is the program's own and shows the product", async () => {
@@ -108,4 +125,18 @@ test("a bad argument and an unknown command are rejected with their texts", asyn
   });
   assert.deepEqual(outcomes[1], { err: "Command Product_info not found" });
   assert.match(outcomes[2].err, /not allowed/);
+});
+
+test("a web read through the bridge comes live from the service, then from the cache", async () => {
+  const reads = await webdriver("POST", `${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+             const read = () => window.__pavlune.invoke("api_get", { path: "/api/daily", maxAgeSec: 3600 });
+             read().then((first) => read().then((second) => done([first, second])), (e) => done({ rejected: e }));`,
+    args: [],
+  });
+  assert.equal(reads.rejected, undefined);
+  assert.equal(reads[0].source, "live");
+  assert.equal(reads[1].source, "cache");
+  assert.equal(typeof reads[0].data.name, "string");
+  assert.deepEqual(reads[1].data, reads[0].data);
 });

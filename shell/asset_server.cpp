@@ -1,7 +1,6 @@
 #include "shell/asset_server.h"
 
 #include <algorithm>
-#include <expected>
 #include <optional>
 
 #include "core/log.h"
@@ -10,8 +9,10 @@ namespace shell {
 
 namespace {
 
-std::expected<std::string, std::string> percent_decode(std::string_view text) {
-    std::string out;
+// Decodes into `out`; false for a malformed escape. (An out parameter rather than an expected value:
+// g++ 12 reports a moved-from expected string as maybe uninitialised.)
+bool percent_decode(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
@@ -24,13 +25,13 @@ std::expected<std::string, std::string> percent_decode(std::string_view text) {
             out += text[i];
             continue;
         }
-        if (i + 2 >= text.size()) return std::unexpected("invalid percent-encoding in path");
+        if (i + 2 >= text.size()) return false;
         int high = hex(text[i + 1]), low = hex(text[i + 2]);
-        if (high < 0 || low < 0) return std::unexpected("invalid percent-encoding in path");
+        if (high < 0 || low < 0) return false;
         out += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    return out;
+    return true;
 }
 
 const config::EmbeddedFile* find_file(const config::AssetTable& table, std::string_view path) {
@@ -61,9 +62,8 @@ AssetAnswer failure(std::string text) {
 
 AssetAnswer serve_embedded_file(const config::AppContext& context, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    auto decoded = percent_decode(request_path);
-    if (!decoded) return failure(decoded.error());
-    std::string path = std::move(*decoded);
+    std::string path;
+    if (!percent_decode(request_path, path)) return failure("invalid percent-encoding in path");
     if (path.starts_with('/')) path.erase(0, 1);
     if (path.empty()) path = "index.html";
 

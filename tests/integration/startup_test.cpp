@@ -78,6 +78,25 @@ TEST(Startup, ASetupFailureEndsTheProcessWithItsMessage) {
     EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
 }
 
+TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheProcessAndIsLeftAlone) {
+    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-bad-db-" + std::to_string(getpid()));
+    auto data_dir = data_home / "com.orvenko.pavlune";
+    std::filesystem::create_directories(data_dir);
+    const std::string garbage = "this is not a database, and it must stay exactly as it is\n";
+    { std::ofstream(data_dir / "orvenko.sqlite", std::ios::binary) << garbage; }
+
+    AppProcess app({.data_home = data_home});
+    auto status = app.wait_exit();
+    std::ifstream in(data_dir / "orvenko.sqlite", std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(data_home);
+
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
+    EXPECT_EQ(after, garbage);
+}
+
 TEST(Startup, ABuildFailureIsLoggedAndEndsWithOne) {
     AppProcess app({.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}});
     EXPECT_EQ(app.wait_exit(), 1);

@@ -11,6 +11,8 @@
 #include "shell/shell.h"
 
 #include <benchmark/benchmark.h>
+
+#include "tests/support/temp_folder.h"
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
@@ -37,26 +39,6 @@ constexpr int kConcurrentReads = 32;
 constexpr std::string_view kCachedPath = "/api/daily";
 constexpr std::string_view kDelayedPath = "/api/daily?__fault=delay=200";
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-http-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // The shell stripped to what the reads touch, with the runtime the program builds.
 class QuietApp final : public shell::App {
 public:
@@ -79,7 +61,7 @@ private:
 
 struct Bench {
     std::unique_ptr<pavlune::service::Service> service;
-    TempFolder folder;
+    test_support::TempFolder folder;
     std::shared_ptr<orvenko::Db> db;
     std::shared_ptr<QuietApp> app = std::make_shared<QuietApp>();
     std::shared_ptr<orvenko::Http> http;

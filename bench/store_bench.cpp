@@ -11,6 +11,8 @@
 #include "shell/shell.h"
 
 #include <benchmark/benchmark.h>
+
+#include "tests/support/temp_folder.h"
 #include <fmt/format.h>
 #include <sqlite3.h>
 
@@ -36,29 +38,15 @@ constexpr int kAddsPerIteration = 50;
 constexpr int kListedItems = 1000;
 constexpr int kRepetitions = 5;
 
+// The database file of one benchmark, in a folder removed at the end.
+struct TempDatabase {
+    test_support::TempFolder folder;
+    std::filesystem::path path() const { return folder.path() / "orvenko.sqlite"; }
+};
+
 std::vector<std::string> kitchen_schema() {
     return {std::string(pavlune::kFavoritesSchema), std::string(pavlune::kShoppingItemsSchema)};
 }
-
-class TempDatabase {
-public:
-    TempDatabase() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pavlune-bench.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        m_folder = pattern;
-    }
-    ~TempDatabase() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    TempDatabase(const TempDatabase&) = delete;
-    TempDatabase& operator=(const TempDatabase&) = delete;
-
-    std::filesystem::path path() const { return m_folder / "orvenko.sqlite"; }
-
-private:
-    std::filesystem::path m_folder;
-};
 
 // The shell stripped to what the store commands touch: events are counted, not delivered.
 class QuietApp final : public shell::App {

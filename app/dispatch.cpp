@@ -87,60 +87,58 @@ void run_async(CommandCall& call, Body body, const Params&... params) {
     }(std::move(call), std::move(body), params...));
 }
 
-enum class Runs { OnUiThread, AsTask };
-
+// A command's handler runs it on the UI thread (run_sync) or hands it to a task (run_async).
 struct Command {
     std::string_view name;
-    Runs runs;
     void (*handle)(CommandCall&);
 };
 
 constexpr std::array kCommands{
-    Command{"product_info", Runs::OnUiThread,
+    Command{"product_info",
             [](CommandCall& c) {
                 run_sync(c, [](std::shared_ptr<Core> core) { return orvenko::commands::product_info(*core); },
                          StateParam<Core>{"core"});
             }},
-    Command{"window_show", Runs::OnUiThread,
+    Command{"window_show",
             [](CommandCall& c) {
                 run_sync(c, [](std::shared_ptr<shell::App> app, std::string label) {
                     orvenko::commands::window_show(*app, label);
                 }, AppParam{}, ArgParam<std::string>{"label"});
             }},
-    Command{"window_hide", Runs::OnUiThread,
+    Command{"window_hide",
             [](CommandCall& c) {
                 run_sync(c, [](std::shared_ptr<shell::App> app, std::string label) {
                     orvenko::commands::window_hide(*app, label);
                 }, AppParam{}, ArgParam<std::string>{"label"});
             }},
-    Command{"keep_awake", Runs::OnUiThread,
+    Command{"keep_awake",
             [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
-    Command{"settings_all", Runs::OnUiThread,
+    Command{"settings_all",
             [](CommandCall& c) {
                 run_sync(c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
             }},
-    Command{"settings_set", Runs::OnUiThread,
+    Command{"settings_set",
             [](CommandCall& c) {
                 run_sync(c, [](CorePtr core, std::string key, std::string value) {
                     return orvenko::commands::settings_set(*core, key, value);
                 }, StateParam<Core>{"core"}, ArgParam<std::string>{"key"}, ArgParam<std::string>{"value"});
             }},
-    Command{"shopping_clear_checked", Runs::OnUiThread,
+    Command{"shopping_clear_checked",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
                          StateParam<Core>{"core"});
             }},
-    Command{"shopping_remove", Runs::OnUiThread,
+    Command{"shopping_remove",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
                          AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
-    Command{"shopping_toggle", Runs::OnUiThread,
+    Command{"shopping_toggle",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
                          AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
-    Command{"shopping_add_many", Runs::OnUiThread,
+    Command{"shopping_add_many",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
                                OptionalText recipe_name) {
@@ -148,7 +146,7 @@ constexpr std::array kCommands{
                 }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::vector<std::string>>{"items"},
                    ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
             }},
-    Command{"shopping_add", Runs::OnUiThread,
+    Command{"shopping_add",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id,
                                OptionalText recipe_name) {
@@ -156,27 +154,27 @@ constexpr std::array kCommands{
                 }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"text"},
                    ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
             }},
-    Command{"shopping_list", Runs::OnUiThread,
+    Command{"shopping_list",
             [](CommandCall& c) {
                 run_sync(c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
             }},
-    Command{"fav_toggle", Runs::OnUiThread,
+    Command{"fav_toggle",
             [](CommandCall& c) {
                 run_sync(c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
                          AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
             }},
-    Command{"fav_list", Runs::OnUiThread,
+    Command{"fav_list",
             [](CommandCall& c) {
                 run_sync(c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
             }},
-    Command{"api_get", Runs::AsTask,
+    Command{"api_get",
             [](CommandCall& c) {
                 run_async(c, [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
                     return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
                 }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
                    ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
             }},
-    Command{"js_log", Runs::OnUiThread,
+    Command{"js_log",
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
             }},

@@ -98,7 +98,7 @@ Automation GtkShellApp::automation() const {
 
 Result<void> GtkShellApp::build(const config::AppContext& context) {
     m_context = context;
-    // Measured here: without accelerated compositing the program starts about a fifth faster and
+    // Measured here: without accelerated compositing the program starts about a quarter faster and
     // its web process needs about a third less memory; a user's own choice is kept.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
     if (!gtk_init_check(&m_argc, &m_argv))

@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/quiet_app.h"
 #include "tests/support/temp_folder.h"
 #include <fmt/format.h>
 
@@ -39,25 +40,7 @@ constexpr int kConcurrentReads = 32;
 constexpr std::string_view kCachedPath = "/api/daily";
 constexpr std::string_view kDelayedPath = "/api/daily?__fault=delay=200";
 
-// The shell stripped to what the reads touch, with the runtime the program builds.
-class QuietApp final : public shell::App {
-public:
-    std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
-    shell::Result<void> emit(std::string_view, const Json&) override { return {}; }
-    shell::Result<void> emit_to(std::string_view, std::string_view, const Json&) override { return {}; }
-    shell::StateRegistry& state() override { return m_state; }
-    shell::Runtime& runtime() override { return m_runtime; }
-    std::vector<std::string> args() const override { return {}; }
-    shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
-    shell::Result<std::filesystem::path> app_data_dir() const override {
-        return std::unexpected(shell::Error{"no data folder"});
-    }
-    void exit(int) override {}
-
-private:
-    shell::StateRegistry m_state;
-    shell::Runtime m_runtime;
-};
+using bench_support::QuietApp;
 
 struct Bench {
     std::unique_ptr<pavlune::service::Service> service;

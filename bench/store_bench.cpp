@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/quiet_app.h"
 #include "tests/support/temp_folder.h"
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -48,31 +49,7 @@ std::vector<std::string> kitchen_schema() {
     return {std::string(pavlune::kFavoritesSchema), std::string(pavlune::kShoppingItemsSchema)};
 }
 
-// The shell stripped to what the store commands touch: events are counted, not delivered.
-class QuietApp final : public shell::App {
-public:
-    std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
-    shell::Result<void> emit(std::string_view, const Json&) override {
-        ++m_events;
-        return {};
-    }
-    shell::Result<void> emit_to(std::string_view, std::string_view, const Json&) override { return {}; }
-    shell::StateRegistry& state() override { return m_state; }
-    shell::Runtime& runtime() override { return m_runtime; }
-    std::vector<std::string> args() const override { return {}; }
-    shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
-    shell::Result<std::filesystem::path> app_data_dir() const override {
-        return std::unexpected(shell::Error{"no data folder"});
-    }
-    void exit(int) override {}
-
-    std::int64_t events() const { return m_events; }
-
-private:
-    std::int64_t m_events = 0;
-    shell::StateRegistry m_state;
-    shell::Runtime m_runtime{1, 1};
-};
+using bench_support::QuietApp;
 
 // Keeps the reply text, as the shell does until it hands it to the page.
 class KeptReply final : public shell::Responder::Sink {
@@ -93,7 +70,7 @@ constexpr std::string_view kEmptyList = "DELETE FROM shopping_items";
 
 class DispatchedKitchen {
 public:
-    explicit DispatchedKitchen(const std::filesystem::path& database) : m_app(std::make_shared<QuietApp>()) {
+    explicit DispatchedKitchen(const std::filesystem::path& database) : m_app(std::make_shared<QuietApp>(1, 1)) {
         auto db = orvenko::Db::open(database, kitchen_schema());
         if (!db) throw std::runtime_error("cannot open the database: " + db.error().message);
         auto core = std::make_shared<orvenko::Core>();

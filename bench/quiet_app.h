@@ -1,0 +1,42 @@
+#pragma once
+// The shell stripped to what the benchmarked commands touch: no windows, events counted rather than
+// delivered, and a real runtime of the given size.
+
+#include <atomic>
+#include <cstdint>
+
+#include "shell/shell.h"
+
+namespace bench_support {
+
+class QuietApp final : public shell::App {
+public:
+    explicit QuietApp(unsigned workers = 4, unsigned blocking_threads = 64) : m_runtime(workers, blocking_threads) {}
+
+    std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
+    shell::Result<void> emit(std::string_view, const shell::Json&) override {
+        ++m_events;
+        return {};
+    }
+    shell::Result<void> emit_to(std::string_view, std::string_view, const shell::Json&) override {
+        ++m_events;
+        return {};
+    }
+    shell::StateRegistry& state() override { return m_state; }
+    shell::Runtime& runtime() override { return m_runtime; }
+    std::vector<std::string> args() const override { return {}; }
+    shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
+    shell::Result<std::filesystem::path> app_data_dir() const override {
+        return std::unexpected(shell::Error{"no data folder"});
+    }
+    void exit(int) override {}
+
+    std::int64_t events() const { return m_events; }
+
+private:
+    std::atomic<std::int64_t> m_events{0};
+    shell::StateRegistry m_state;
+    shell::Runtime m_runtime;
+};
+
+}  // namespace bench_support

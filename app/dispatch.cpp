@@ -31,18 +31,17 @@ std::string_view error_text(const orvenko::Error& error) { return error.message;
 template <class T>
 struct IsRecordList : std::false_type {};
 template <class T>
-struct IsRecordList<std::vector<T>> : std::bool_constant<requires(const T& t) { to_json(t); }> {};
+struct IsRecordList<std::vector<T>> : std::bool_constant<requires(std::string& out, const T& t) { append_json(out, t); }> {};
 
-// Records go through their to_json, which fixes their keys' order.
-template <class T>
-Json encode(T&& value) {
-    if constexpr (IsRecordList<std::remove_cvref_t<T>>::value) {
-        Json list = Json::array();
-        for (const auto& record : value) list.push_back(to_json(record));
-        return list;
-    } else {
-        return Json(std::forward<T>(value));
+// Records write themselves as text, which fixes their keys' order.
+template <class Record>
+std::string record_list_text(const std::vector<Record>& records) {
+    std::string text = "[";
+    for (const auto& record : records) {
+        if (text.size() > 1) text += ',';
+        append_json(text, record);
     }
+    return text += ']';
 }
 
 template <class Value>
@@ -51,8 +50,10 @@ void settle(CommandCall& call, Value&& value) {
         if (!value) call.responder.reject(error_text(value.error()));
         else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>) call.responder.resolve(nullptr);
         else settle(call, std::move(*value));
+    } else if constexpr (IsRecordList<std::remove_cvref_t<Value>>::value) {
+        call.responder.resolve_json_text(record_list_text(value));
     } else {
-        call.responder.resolve(encode(std::forward<Value>(value)));
+        call.responder.resolve(Json(std::forward<Value>(value)));
     }
 }
 

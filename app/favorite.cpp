@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "app/args.h"
+#include "shell/shell.h"
 
 namespace pavlune {
 
@@ -10,9 +11,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-template <class T>
-Json nullable(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
+void append_nullable(std::string& out, const std::optional<std::string>& text) {
+    if (text) shell::append_json_string(out, *text);
+    else out += "null";
 }
 
 std::expected<std::string, std::string> required_text(const Json& value) {
@@ -60,19 +61,35 @@ std::expected<Favorite, std::string> read_fields(At at) {
 
 }  // namespace
 
-Json to_json(const Favorite& favorite) {
-    return {{"recipeId", favorite.recipe_id},     {"name", favorite.name},
-            {"thumb", nullable(favorite.thumb)}, {"category", nullable(favorite.category)},
-            {"area", nullable(favorite.area)},   {"addedAt", favorite.added_at}};
+void append_json(std::string& out, const Favorite& favorite) {
+    out += "{\"recipeId\":";
+    shell::append_json_string(out, favorite.recipe_id);
+    out += ",\"name\":";
+    shell::append_json_string(out, favorite.name);
+    out += ",\"thumb\":";
+    append_nullable(out, favorite.thumb);
+    out += ",\"category\":";
+    append_nullable(out, favorite.category);
+    out += ",\"area\":";
+    append_nullable(out, favorite.area);
+    out += ",\"addedAt\":";
+    out += std::to_string(favorite.added_at);
+    out += '}';
 }
 
-Json to_json(const ShoppingItem& item) {
-    return {{"id", item.id},
-            {"text", item.text},
-            {"checked", item.checked},
-            {"recipeId", nullable(item.recipe_id)},
-            {"recipeName", nullable(item.recipe_name)},
-            {"createdAt", item.created_at}};
+void append_json(std::string& out, const ShoppingItem& item) {
+    out += "{\"id\":";
+    out += std::to_string(item.id);
+    out += ",\"text\":";
+    shell::append_json_string(out, item.text);
+    out += item.checked ? ",\"checked\":true" : ",\"checked\":false";
+    out += ",\"recipeId\":";
+    append_nullable(out, item.recipe_id);
+    out += ",\"recipeName\":";
+    append_nullable(out, item.recipe_name);
+    out += ",\"createdAt\":";
+    out += std::to_string(item.created_at);
+    out += '}';
 }
 
 std::expected<Favorite, std::string> read_favorite(const Json& value) {

@@ -28,8 +28,10 @@ struct ShoppingItem {
     std::int64_t created_at = 0;
 };
 
-nlohmann::ordered_json to_json(const Favorite& favorite);
-nlohmann::ordered_json to_json(const ShoppingItem& item);
+// The JSON objects with their keys in a fixed order, written straight as text: the lists are the
+// largest replies the pages get, and building them as JSON trees first cost most of their time.
+void append_json(std::string& out, const Favorite& favorite);
+void append_json(std::string& out, const ShoppingItem& item);
 
 // Reads the `fav` argument: an object with keys, or an array in key order. The error is the detail
 // of the dispatcher's bad-argument text.

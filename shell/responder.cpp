@@ -2,8 +2,6 @@
 
 namespace shell {
 
-std::string to_json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 Responder::Responder(std::shared_ptr<Sink> sink) : m_sink(std::move(sink)) {}
 
 Responder::~Responder() {
@@ -12,6 +10,10 @@ Responder::~Responder() {
 
 void Responder::resolve(const Json& value) {
     if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(true, to_json_text(value));
+}
+
+void Responder::resolve_json_text(std::string json) {
+    if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(true, std::move(json));
 }
 
 void Responder::reject(std::string_view text) {

@@ -27,6 +27,9 @@ struct Error {
 // JSON text for a page: invalid UTF-8 in strings is replaced rather than thrown on.
 std::string to_json_text(const nlohmann::ordered_json& value);
 
+// Appends `text`, which must be valid UTF-8, as a JSON string literal.
+void append_json_string(std::string& out, std::string_view text);
+
 template <class T>
 using Result = std::expected<T, Error>;
 
@@ -97,6 +100,8 @@ public:
     ~Responder();
 
     void resolve(const Json& value);
+    // Resolves with JSON text the caller has written itself, for replies too large to build as a tree.
+    void resolve_json_text(std::string json);
     void reject(std::string_view text);
     bool settled() const { return !m_sink; }
 

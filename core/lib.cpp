@@ -79,10 +79,10 @@ CoreSetup::CoreSetup(const AppSpec& spec, std::string package_version, std::vect
 }
 
 shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
-    // 1. Every reader of the product sees the package version from here on.
+    // Every reader of the product sees the package version from here on.
     m_product.version = m_package_version;
 
-    // 2. The data folder.
+    // The data folder.
     auto data_dir = app->app_data_dir();
     if (!data_dir) return std::unexpected(data_dir.error());
     std::error_code error;
@@ -90,14 +90,14 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
     if (error) return std::unexpected(shell_error(fmt::format("cannot create {}: {}", data_dir->string(), error.message())));
     core_log().info("{} data dir: {}", m_product.brand, data_dir->string());
 
-    // 3. The database, core tables first, then the application's.
+    // The database, core tables first, then the application's.
     auto db = Db::open(*data_dir / "orvenko.sqlite", m_schema);
     if (!db) return std::unexpected(shell_error(db.error().message));
 
-    // 4. The web API client; its user agent names the package version set above.
+    // The web API client; its user agent names the package version set above.
     auto http = Http::make(m_product.base, m_product.version);
 
-    // 5. The Core: from here on, commands that need it can run.
+    // The Core: from here on, commands that need it can run.
     auto core = std::make_shared<Core>();
     core->product = m_product;
     core->http = std::move(http);
@@ -105,11 +105,11 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
     core->db = std::move(*db);
     app->state().manage(core);
 
-    // 7. Windows that hide when they lose the focus; a label without a window is skipped.
+    // Windows that hide when they lose the focus; a label without a window is skipped.
     for (const auto& label : m_auto_hide)
         if (auto window = app->window(label)) window->on_event(hide_on_blur(window));
 
-    // 8. Global shortcuts, each on its own; a refused one leaves the others working.
+    // Global shortcuts, each on its own; a refused one leaves the others working.
     for (const auto& shortcut : m_shortcuts) {
         if (auto registered = app->register_shortcut(shortcut.accelerator, shortcut_handler(app, shortcut.handler)))
             core_log().info("hotkey registered: {}", shortcut.accelerator);
@@ -117,7 +117,7 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
             core_log().warn("hotkey {} failed: {}", shortcut.accelerator, registered.error().message);
     }
 
-    // 10. The job list moves into the Core exactly once.
+    // The job list moves into the Core exactly once.
     {
         std::scoped_lock taking(m_jobs.mutex);
         if (m_jobs.value) {
@@ -127,7 +127,7 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
         }
     }
 
-    // 11. The one-shot hook.
+    // The one-shot hook.
     std::optional<AppHandler> on_ready;
     {
         std::scoped_lock taking(m_on_ready.mutex);
@@ -135,12 +135,12 @@ shell::Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app
     }
     if (on_ready) (*on_ready)(app);
 
-    // 12. Visibility: only the exact argument "--minimized" keeps the main window hidden.
+    // Visibility: only the exact argument "--minimized" keeps the main window hidden.
     auto args = app->args();
     bool minimized = args.size() > 1 && std::find(args.begin() + 1, args.end(), "--minimized") != args.end();
     if (!minimized) show_main(*app);
 
-    // 13.
+    // Set-up is done; no page listens, but it marks the moment.
     (void)app->emit("core-ready", nullptr);
     return {};
 }

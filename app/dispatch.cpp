@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "app/args.h"
-#include "core/commands.h"
 #include "app/store.h"
+#include "core/commands.h"
 #include "core/core.h"
 
 namespace pavlune {
@@ -24,10 +24,6 @@ namespace store = pavlune::store;
 using shell::CommandCall;
 using Json = nlohmann::ordered_json;
 
-// Settles the call with what the body gave: nothing is null, a value is encoded, a text error
-// rejects.
-std::string_view error_text(const orvenko::Error& error) { return error.message; }
-
 template <class T>
 struct IsRecordList : std::false_type {};
 template <class T>
@@ -44,10 +40,12 @@ std::string record_list_text(const std::vector<Record>& records) {
     return text += ']';
 }
 
+// Settles the call with what the body gave: an error rejects with its text, nothing is null, a
+// record list is written as text, any other value is encoded.
 template <class Value>
 void settle(CommandCall& call, Value&& value) {
     if constexpr (requires { value.has_value(); value.error(); }) {
-        if (!value) call.responder.reject(error_text(value.error()));
+        if (!value) call.responder.reject(value.error().message);
         else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>) call.responder.resolve(nullptr);
         else settle(call, std::move(*value));
     } else if constexpr (IsRecordList<std::remove_cvref_t<Value>>::value) {

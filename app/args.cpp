@@ -10,24 +10,24 @@ namespace {
 // Integers as the JSON reader sees them: a number with a fraction or an exponent is a float and so
 // the wrong type; a whole number outside the target's range is the wrong value.
 template <class Int>
-std::expected<Int, std::string> read_integer(const Json* value, std::string_view command, std::string_view key,
+orvenko::Result<Int> read_integer(const Json* value, std::string_view command, std::string_view key,
                                              std::string_view expected) {
-    if (value == nullptr) return std::unexpected(missing_key(command, key));
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
     if (value->is_number_unsigned()) {
         auto number = value->get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
-            return std::unexpected(invalid_value(*value, expected));
+            return orvenko::fail(invalid_value(*value, expected));
         return static_cast<Int>(number);
     }
     if (value->is_number_integer()) {
         auto number = value->get<std::int64_t>();
         if constexpr (std::is_unsigned_v<Int>) {
-            return std::unexpected(invalid_value(*value, expected));
+            return orvenko::fail(invalid_value(*value, expected));
         } else {
             return static_cast<Int>(number);
         }
     }
-    return std::unexpected(invalid_type(*value, expected));
+    return orvenko::fail(invalid_type(*value, expected));
 }
 
 }  // namespace
@@ -58,63 +58,63 @@ std::string missing_key(std::string_view command, std::string_view key) {
     return fmt::format("command {} missing required key {}", command, key);
 }
 
-std::expected<std::string, std::string> ArgType<std::string>::read(const Json* value, std::string_view command,
+orvenko::Result<std::string> ArgType<std::string>::read(const Json* value, std::string_view command,
                                                                      std::string_view key) {
-    if (value == nullptr) return std::unexpected(missing_key(command, key));
-    if (!value->is_string()) return std::unexpected(invalid_type(*value, "a string"));
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
+    if (!value->is_string()) return orvenko::fail(invalid_type(*value, "a string"));
     return value->get<std::string>();
 }
 
-std::expected<std::optional<std::string>, std::string> ArgType<std::optional<std::string>>::read(
+orvenko::Result<std::optional<std::string>> ArgType<std::optional<std::string>>::read(
     const Json* value, std::string_view, std::string_view) {
     if (value == nullptr || value->is_null()) return std::nullopt;
-    if (!value->is_string()) return std::unexpected(invalid_type(*value, "a string"));
+    if (!value->is_string()) return orvenko::fail(invalid_type(*value, "a string"));
     return value->get<std::string>();
 }
 
-std::expected<bool, std::string> ArgType<bool>::read(const Json* value, std::string_view command, std::string_view key) {
-    if (value == nullptr) return std::unexpected(missing_key(command, key));
-    if (!value->is_boolean()) return std::unexpected(invalid_type(*value, "a boolean"));
+orvenko::Result<bool> ArgType<bool>::read(const Json* value, std::string_view command, std::string_view key) {
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
+    if (!value->is_boolean()) return orvenko::fail(invalid_type(*value, "a boolean"));
     return value->get<bool>();
 }
 
-std::expected<std::uint32_t, std::string> ArgType<std::uint32_t>::read(const Json* value, std::string_view command,
+orvenko::Result<std::uint32_t> ArgType<std::uint32_t>::read(const Json* value, std::string_view command,
                                                                        std::string_view key) {
     return read_integer<std::uint32_t>(value, command, key, "u32");
 }
 
-std::expected<std::uint64_t, std::string> ArgType<std::uint64_t>::read(const Json* value, std::string_view command,
+orvenko::Result<std::uint64_t> ArgType<std::uint64_t>::read(const Json* value, std::string_view command,
                                                                        std::string_view key) {
     return read_integer<std::uint64_t>(value, command, key, "u64");
 }
 
-std::expected<std::int64_t, std::string> ArgType<std::int64_t>::read(const Json* value, std::string_view command,
+orvenko::Result<std::int64_t> ArgType<std::int64_t>::read(const Json* value, std::string_view command,
                                                                      std::string_view key) {
     return read_integer<std::int64_t>(value, command, key, "i64");
 }
 
-std::expected<std::optional<std::uint64_t>, std::string> ArgType<std::optional<std::uint64_t>>::read(
+orvenko::Result<std::optional<std::uint64_t>> ArgType<std::optional<std::uint64_t>>::read(
     const Json* value, std::string_view command, std::string_view key) {
     if (value == nullptr || value->is_null()) return std::nullopt;
     return read_integer<std::uint64_t>(value, command, key, "u64");
 }
 
-std::expected<std::vector<std::string>, std::string> ArgType<std::vector<std::string>>::read(
+orvenko::Result<std::vector<std::string>> ArgType<std::vector<std::string>>::read(
     const Json* value, std::string_view command, std::string_view key) {
-    if (value == nullptr) return std::unexpected(missing_key(command, key));
-    if (!value->is_array()) return std::unexpected(invalid_type(*value, "a sequence"));
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
+    if (!value->is_array()) return orvenko::fail(invalid_type(*value, "a sequence"));
     std::vector<std::string> texts;
     texts.reserve(value->size());
     for (const auto& element : *value) {
-        if (!element.is_string()) return std::unexpected(invalid_type(element, "a string"));
+        if (!element.is_string()) return orvenko::fail(invalid_type(element, "a string"));
         texts.push_back(element.get<std::string>());
     }
     return texts;
 }
 
-std::expected<Favorite, std::string> ArgType<Favorite>::read(const Json* value, std::string_view command,
+orvenko::Result<Favorite> ArgType<Favorite>::read(const Json* value, std::string_view command,
                                                              std::string_view key) {
-    if (value == nullptr) return std::unexpected(missing_key(command, key));
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
     return read_favorite(*value);
 }
 

@@ -4,7 +4,6 @@
 // the command, and nothing after it is read.
 
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/favorite.h"
+#include "base/error.h"
 #include "shell/shell.h"
 
 namespace pavlune::args {
@@ -36,61 +36,61 @@ struct ArgType;
 
 template <>
 struct ArgType<std::string> {
-    static std::expected<std::string, std::string> read(const Json* value, std::string_view command, std::string_view key);
+    static orvenko::Result<std::string> read(const Json* value, std::string_view command, std::string_view key);
 };
 template <>
 struct ArgType<std::optional<std::string>> {
-    static std::expected<std::optional<std::string>, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::optional<std::string>> read(const Json* value, std::string_view command,
                                                                       std::string_view key);
 };
 template <>
 struct ArgType<bool> {
-    static std::expected<bool, std::string> read(const Json* value, std::string_view command, std::string_view key);
+    static orvenko::Result<bool> read(const Json* value, std::string_view command, std::string_view key);
 };
 template <>
 struct ArgType<std::uint32_t> {
-    static std::expected<std::uint32_t, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::uint32_t> read(const Json* value, std::string_view command,
                                                           std::string_view key);
 };
 template <>
 struct ArgType<std::uint64_t> {
-    static std::expected<std::uint64_t, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::uint64_t> read(const Json* value, std::string_view command,
                                                           std::string_view key);
 };
 template <>
 struct ArgType<std::int64_t> {
-    static std::expected<std::int64_t, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::int64_t> read(const Json* value, std::string_view command,
                                                          std::string_view key);
 };
 template <>
 struct ArgType<std::optional<std::uint64_t>> {
-    static std::expected<std::optional<std::uint64_t>, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::optional<std::uint64_t>> read(const Json* value, std::string_view command,
                                                                         std::string_view key);
 };
 template <>
 struct ArgType<std::vector<std::string>> {
-    static std::expected<std::vector<std::string>, std::string> read(const Json* value, std::string_view command,
+    static orvenko::Result<std::vector<std::string>> read(const Json* value, std::string_view command,
                                                                     std::string_view key);
 };
 
 template <>
 struct ArgType<Favorite> {
-    static std::expected<Favorite, std::string> read(const Json* value, std::string_view command, std::string_view key);
+    static orvenko::Result<Favorite> read(const Json* value, std::string_view command, std::string_view key);
 };
 
 // Parameter kinds.
 struct AppParam {
     using Value = std::shared_ptr<shell::App>;
-    std::expected<Value, std::string> read(const shell::CommandCall& call) const { return call.app; }
+    orvenko::Result<Value> read(const shell::CommandCall& call) const { return call.app; }
 };
 
 template <class T>
 struct StateParam {
     using Value = std::shared_ptr<T>;
     std::string_view key;
-    std::expected<Value, std::string> read(const shell::CommandCall& call) const {
+    orvenko::Result<Value> read(const shell::CommandCall& call) const {
         if (auto object = call.app->state().template get<T>()) return object;
-        return std::unexpected("state `" + std::string(key) + "` of command `" + call.name +
+        return orvenko::fail("state `" + std::string(key) + "` of command `" + call.name +
                                "` is not available yet: the program is still starting");
     }
 };
@@ -99,22 +99,22 @@ template <class T>
 struct ArgParam {
     using Value = T;
     std::string_view key;
-    std::expected<Value, std::string> read(const shell::CommandCall& call) const {
+    orvenko::Result<Value> read(const shell::CommandCall& call) const {
         const Json* value = nullptr;
         if (call.payload.is_object())
             if (auto it = call.payload.find(key); it != call.payload.end()) value = &*it;
         auto read = ArgType<T>::read(value, call.name, key);
-        if (!read) return std::unexpected("invalid args `" + std::string(key) + "` for command `" + call.name + "`: " + read.error());
+        if (!read) return orvenko::fail("invalid args `" + std::string(key) + "` for command `" + call.name + "`: " + read.error().message);
         return read;
     }
 };
 
 // Reads every parameter in order and stops at the first failure.
 template <class... Params>
-std::expected<std::tuple<typename Params::Value...>, std::string> read_params(const shell::CommandCall& call,
+orvenko::Result<std::tuple<typename Params::Value...>> read_params(const shell::CommandCall& call,
                                                                               const Params&... params) {
     std::tuple<std::optional<typename Params::Value>...> slots;
-    std::string error;
+    orvenko::Error error;
     auto read_one = [&](auto& slot, const auto& param) {
         auto value = param.read(call);
         if (!value) {
@@ -127,7 +127,7 @@ std::expected<std::tuple<typename Params::Value...>, std::string> read_params(co
     bool complete = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (read_one(std::get<I>(slots), params) && ...);
     }(std::index_sequence_for<Params...>{});
-    if (!complete) return std::unexpected(std::move(error));
+    if (!complete) return orvenko::fail(std::move(error));
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::tuple<typename Params::Value...>(std::move(*std::get<I>(slots))...);
     }(std::index_sequence_for<Params...>{});

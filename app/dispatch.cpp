@@ -1,5 +1,6 @@
 #include "app/dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <type_traits>
@@ -60,7 +61,7 @@ template <class Body, class... Params>
 void run_sync(CommandCall& call, Body body, const Params&... params) {
     auto read = args::read_params(call, params...);
     if (!read) {
-        call.responder.reject(read.error());
+        call.responder.reject(read.error().message);
         return;
     }
     if constexpr (std::is_void_v<decltype(std::apply(body, std::move(*read)))>) {
@@ -79,7 +80,7 @@ void run_async(CommandCall& call, Body body, const Params&... params) {
     runtime.spawn([](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
         auto read = args::read_params(call, params...);
         if (!read) {
-            call.responder.reject(read.error());
+            call.responder.reject(read.error().message);
             co_return;
         }
         settle(call, co_await std::apply(body, std::move(*read)));
@@ -179,9 +180,12 @@ constexpr std::array kCommands{
             }},
 };
 
+constexpr auto kShortestName = std::ranges::min(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+constexpr auto kLongestName = std::ranges::max(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+
 // Names are compared only with the table's names of the same length; nothing is allocated.
 const Command* find_command(std::string_view name) {
-    if (name.size() < 6 || name.size() > 22) return nullptr;
+    if (name.size() < kShortestName || name.size() > kLongestName) return nullptr;
     for (const auto& command : kCommands)
         if (command.name.size() == name.size() && command.name == name) return &command;
     return nullptr;

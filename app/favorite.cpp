@@ -12,49 +12,49 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 void append_nullable(std::string& out, const std::optional<std::string>& text) {
-    if (text) shell::append_json_string(out, *text);
+    if (text) orvenko::append_json_string(out, *text);
     else out += "null";
 }
 
-std::expected<std::string, std::string> required_text(const Json& value) {
-    if (!value.is_string()) return std::unexpected(args::invalid_type(value, "a string"));
+orvenko::Result<std::string> required_text(const Json& value) {
+    if (!value.is_string()) return orvenko::fail(args::invalid_type(value, "a string"));
     return value.get<std::string>();
 }
 
-std::expected<std::optional<std::string>, std::string> optional_text(const Json* value) {
+orvenko::Result<std::optional<std::string>> optional_text(const Json* value) {
     if (value == nullptr || value->is_null()) return std::nullopt;
-    if (!value->is_string()) return std::unexpected(args::invalid_type(*value, "a string"));
+    if (!value->is_string()) return orvenko::fail(args::invalid_type(*value, "a string"));
     return value->get<std::string>();
 }
 
-std::expected<std::int64_t, std::string> added_at(const Json* value) {
+orvenko::Result<std::int64_t> added_at(const Json* value) {
     if (value == nullptr) return 0;
     if (value->is_number_unsigned()) {
         if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-            return std::unexpected(args::invalid_value(*value, "i64"));
+            return orvenko::fail(args::invalid_value(*value, "i64"));
         return static_cast<std::int64_t>(value->get<std::uint64_t>());
     }
     if (value->is_number_integer()) return value->get<std::int64_t>();
-    return std::unexpected(args::invalid_type(*value, "i64"));
+    return orvenko::fail(args::invalid_type(*value, "i64"));
 }
 
 // The six fields in order; `at(i)` gives the i-th field's value or null when it is absent.
 template <class At>
-std::expected<Favorite, std::string> read_fields(At at) {
+orvenko::Result<Favorite> read_fields(At at) {
     Favorite favorite;
     auto id = required_text(*at(0));
-    if (!id) return std::unexpected(id.error());
+    if (!id) return orvenko::fail(id.error());
     favorite.recipe_id = std::move(*id);
     auto name = required_text(*at(1));
-    if (!name) return std::unexpected(name.error());
+    if (!name) return orvenko::fail(name.error());
     favorite.name = std::move(*name);
     for (int i = 2; i <= 4; ++i) {
         auto text = optional_text(at(i));
-        if (!text) return std::unexpected(text.error());
+        if (!text) return orvenko::fail(text.error());
         (i == 2 ? favorite.thumb : i == 3 ? favorite.category : favorite.area) = std::move(*text);
     }
     auto added = added_at(at(5));
-    if (!added) return std::unexpected(added.error());
+    if (!added) return orvenko::fail(added.error());
     favorite.added_at = *added;
     return favorite;
 }
@@ -63,9 +63,9 @@ std::expected<Favorite, std::string> read_fields(At at) {
 
 void append_json(std::string& out, const Favorite& favorite) {
     out += "{\"recipeId\":";
-    shell::append_json_string(out, favorite.recipe_id);
+    orvenko::append_json_string(out, favorite.recipe_id);
     out += ",\"name\":";
-    shell::append_json_string(out, favorite.name);
+    orvenko::append_json_string(out, favorite.name);
     out += ",\"thumb\":";
     append_nullable(out, favorite.thumb);
     out += ",\"category\":";
@@ -81,7 +81,7 @@ void append_json(std::string& out, const ShoppingItem& item) {
     out += "{\"id\":";
     out += std::to_string(item.id);
     out += ",\"text\":";
-    shell::append_json_string(out, item.text);
+    orvenko::append_json_string(out, item.text);
     out += item.checked ? ",\"checked\":true" : ",\"checked\":false";
     out += ",\"recipeId\":";
     append_nullable(out, item.recipe_id);
@@ -92,11 +92,11 @@ void append_json(std::string& out, const ShoppingItem& item) {
     out += '}';
 }
 
-std::expected<Favorite, std::string> read_favorite(const Json& value) {
+orvenko::Result<Favorite> read_favorite(const Json& value) {
     static constexpr const char* kKeys[] = {"recipeId", "name", "thumb", "category", "area", "addedAt"};
     if (value.is_object()) {
         for (int required = 0; required < 2; ++required)
-            if (!value.contains(kKeys[required])) return std::unexpected(fmt::format("missing field `{}`", kKeys[required]));
+            if (!value.contains(kKeys[required])) return orvenko::fail(fmt::format("missing field `{}`", kKeys[required]));
         return read_fields([&](int i) -> const Json* {
             auto it = value.find(kKeys[i]);
             return it == value.end() ? nullptr : &*it;
@@ -104,12 +104,12 @@ std::expected<Favorite, std::string> read_favorite(const Json& value) {
     }
     if (value.is_array()) {
         if (value.size() < 5)
-            return std::unexpected(fmt::format("invalid length {}, expected struct Favorite with 6 elements", value.size()));
+            return orvenko::fail(fmt::format("invalid length {}, expected struct Favorite with 6 elements", value.size()));
         if (value.size() > 6)
-            return std::unexpected(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
+            return orvenko::fail(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
         return read_fields([&](int i) -> const Json* { return i < static_cast<int>(value.size()) ? &value[i] : nullptr; });
     }
-    return std::unexpected(args::invalid_type(value, "struct Favorite"));
+    return orvenko::fail(args::invalid_type(value, "struct Favorite"));
 }
 
 }  // namespace pavlune

@@ -2,11 +2,12 @@
 // A favourite recipe and a shopping-list item as the pages see them.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "base/error.h"
 
 namespace pavlune {
 
@@ -35,6 +36,6 @@ void append_json(std::string& out, const ShoppingItem& item);
 
 // Reads the `fav` argument: an object with keys, or an array in key order. The error is the detail
 // of the dispatcher's bad-argument text.
-std::expected<Favorite, std::string> read_favorite(const nlohmann::ordered_json& value);
+orvenko::Result<Favorite> read_favorite(const nlohmann::ordered_json& value);
 
 }  // namespace pavlune

@@ -1,3 +1,3 @@
-#include "app/lib.h"
+#include "app/run.h"
 
 int main(int argc, char** argv) { pavlune::run(argc, argv); }

@@ -1,5 +1,9 @@
 #include "app/store.h"
 
+#include "base/clock.h"
+#include "base/utf8.h"
+#include "core/events.h"
+
 namespace pavlune::store {
 
 namespace {
@@ -21,33 +25,11 @@ constexpr std::string_view kInsertFavorite =
 constexpr std::string_view kListFavorites =
     "SELECT recipe_id, name, thumb, category, area, added_at FROM favorites ORDER BY added_at DESC";
 
-void announce(shell::App& app, std::string_view event) { (void)app.emit(event, nullptr); }
+void announce(shell::App& app, std::string_view event) { app.emit(event, nullptr); }
 
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-// The code point starting at `at` and its length in bytes; a malformed sequence reads as one
-// byte that is not white space.
-std::pair<char32_t, std::size_t> decode_at(std::string_view text, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
-    char32_t c = length == 1 ? lead : lead & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return {0xFFFD, 1};
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    }
-    return {c, length};
-}
-
-// Start of the code point that ends at `end`.
-std::size_t start_before(std::string_view text, std::size_t end) {
-    std::size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    return start;
 }
 
 // Reads rows until the end or the first failure; rows whose columns have other types are skipped.
@@ -83,15 +65,15 @@ void run_one(orvenko::Db& db, std::string_view sql, std::optional<std::int64_t> 
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        auto [c, length] = decode_at(text, begin);
-        if (!is_white_space(c)) break;
-        begin += length;
+        const auto c = orvenko::utf8::decode_at(text, begin);
+        if (!c.valid || !is_white_space(c.value)) break;
+        begin += c.length;
     }
     std::size_t end = text.size();
     while (end > begin) {
-        std::size_t start = start_before(text, end);
-        auto [c, length] = decode_at(text, start);
-        if (start + length != end || !is_white_space(c)) break;
+        const std::size_t start = orvenko::utf8::start_before(text, end);
+        const auto c = orvenko::utf8::decode_at(text, start);
+        if (!c.valid || start + c.length != end || !is_white_space(c.value)) break;
         end = start;
     }
     return text.substr(begin, end - begin);
@@ -114,7 +96,7 @@ std::int64_t shopping_insert_unique(orvenko::Db& db, std::string_view text, cons
 std::int64_t shopping_add(shell::App& app, orvenko::Core& core, const std::string& text,
                           const std::optional<std::string>& recipe_id, const std::optional<std::string>& recipe_name) {
     std::int64_t id = shopping_insert_unique(*core.db, text, recipe_id, recipe_name);
-    announce(app, "shopping-changed");
+    announce(app, orvenko::events::kShoppingChanged);
     return id;
 }
 
@@ -124,7 +106,7 @@ std::int64_t shopping_add_many(shell::App& app, orvenko::Core& core, const std::
     std::int64_t stored = 0;
     for (const auto& text : items)
         if (shopping_insert_unique(*core.db, text, recipe_id, recipe_name) > 0) ++stored;
-    announce(app, "shopping-changed");
+    announce(app, orvenko::events::kShoppingChanged);
     return stored;
 }
 
@@ -144,17 +126,17 @@ std::vector<ShoppingItem> shopping_list(orvenko::Core& core) {
 
 void shopping_toggle(shell::App& app, orvenko::Core& core, std::int64_t id) {
     run_one(*core.db, kToggleItem, id);
-    announce(app, "shopping-changed");
+    announce(app, orvenko::events::kShoppingChanged);
 }
 
 void shopping_remove(shell::App& app, orvenko::Core& core, std::int64_t id) {
     run_one(*core.db, kRemoveItem, id);
-    announce(app, "shopping-changed");
+    announce(app, orvenko::events::kShoppingChanged);
 }
 
 void shopping_clear_checked(shell::App& app, orvenko::Core& core) {
     run_one(*core.db, kClearChecked);
-    announce(app, "shopping-changed");
+    announce(app, orvenko::events::kShoppingChanged);
 }
 
 bool fav_toggle(shell::App& app, orvenko::Core& core, const Favorite& fav) {
@@ -171,7 +153,7 @@ bool fav_toggle(shell::App& app, orvenko::Core& core, const Favorite& fav) {
             (void)connection->execute(kInsertFavorite, fav.recipe_id, fav.name, fav.thumb, fav.category, fav.area,
                                       orvenko::now_ms());
     }
-    announce(app, "favorites-changed");
+    announce(app, orvenko::events::kFavoritesChanged);
     return !was_favorite;
 }
 

@@ -11,27 +11,25 @@ namespace bench_support {
 
 class QuietApp final : public shell::App {
 public:
-    explicit QuietApp(unsigned workers = 4, unsigned blocking_threads = 64) : m_runtime(workers, blocking_threads) {}
+    explicit QuietApp(unsigned workers = 4, unsigned blocking_threads = 64)
+        : shell::App(std::make_shared<shell::InlineUiThread>()), m_runtime(workers, blocking_threads) {}
 
     std::shared_ptr<shell::Window> window(std::string_view) override { return nullptr; }
-    shell::Result<void> emit(std::string_view, const shell::Json&) override {
-        ++m_events;
-        return {};
-    }
-    shell::Result<void> emit_to(std::string_view, std::string_view, const shell::Json&) override {
-        ++m_events;
-        return {};
-    }
     shell::StateRegistry& state() override { return m_state; }
     shell::Runtime& runtime() override { return m_runtime; }
     std::vector<std::string> args() const override { return {}; }
     shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
     shell::Result<std::filesystem::path> app_data_dir() const override {
-        return std::unexpected(shell::Error{"no data folder"});
+        return orvenko::fail("no data folder");
     }
-    void exit(int) override {}
 
     std::int64_t events() const { return m_events; }
+
+protected:
+    void deliver_event(const std::optional<std::string>&, const std::string&, const std::string&) override {
+        ++m_events;
+    }
+    void exit_now(int) override {}
 
 private:
     std::atomic<std::int64_t> m_events{0};

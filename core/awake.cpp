@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "platform/keep_awake.h"
 
 namespace orvenko {
@@ -27,9 +27,9 @@ KeepAwakeSlot& keep_awake_slot() {
 // The request is made and cleared on this one thread, which lives exactly as long as keep-awake
 // is on; a thread still finishing never clears the request of the one started after it.
 void keep_awake_thread(std::future<void> stop) {
+    // A refusal is not examined: the program works the same, only the screen may dim.
     auto request = platform::hold_awake("Pavlune", "Cook mode is open");
     stop.wait();
-    request.reset();
 }
 
 }  // namespace

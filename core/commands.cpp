@@ -4,7 +4,8 @@
 #include <limits>
 
 #include "core/awake.h"
-#include "core/log.h"
+#include "base/escape.h"
+#include "base/log.h"
 #include "core/startup.h"
 
 namespace orvenko::commands {
@@ -21,7 +22,7 @@ void js_log(const std::string& level, const std::string& msg) {
     auto severity = level == "warn" ? spdlog::level::warn : level == "error" ? spdlog::level::err : spdlog::level::info;
     auto& log = log::target("orvenko_core::commands");
     // Page text is escaped so that a page cannot write lines that look like the program's own.
-    if (log.should_log(severity)) log.log(severity, "[js] {}", log::escape_control(msg));
+    if (log.should_log(severity)) log.log(severity, "[js] {}", escape_control(msg));
 }
 
 void window_show(shell::App& app, const std::string& label) {
@@ -30,7 +31,7 @@ void window_show(shell::App& app, const std::string& label) {
 }
 
 void window_hide(shell::App& app, const std::string& label) {
-    if (auto window = app.window(label)) (void)window->hide();
+    if (auto window = app.window(label)) window->hide();
 }
 
 void keep_awake(bool on) { set_keep_awake(on); }

@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "core/db.h"
 #include "core/http.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "shell/shell.h"
 
 namespace orvenko::commands {

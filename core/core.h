@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "core/db.h"
 #include "core/http.h"
 #include "core/jobs.h"
@@ -31,8 +32,5 @@ struct Core {
     Guarded<std::vector<JobSpec>> jobs;
     Guarded<std::optional<std::string>> pending_route;
 };
-
-// Milliseconds since 1970-01-01 UTC, truncated. Every stored timestamp uses it.
-std::int64_t now_ms();
 
 }  // namespace orvenko

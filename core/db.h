@@ -4,7 +4,7 @@
 // the only thing that serialises it; every operation holds it for that one operation and nothing
 // else, and never while waiting for anything but SQLite.
 
-#include "core/error.h"
+#include "base/error.h"
 #include "core/sqlite.h"
 
 #include <nlohmann/json_fwd.hpp>

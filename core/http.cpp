@@ -9,62 +9,16 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "core/core.h"
-#include "core/log.h"
+#include "base/clock.h"
+#include "base/utf8.h"
+#include "core/events.h"
+#include "base/log.h"
 
 namespace orvenko {
 
 namespace {
 
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 constexpr std::size_t kErrorBodyCharacters = 200;
-
-// The text of a body as the server sent it, with each maximal invalid byte sequence replaced by
-// U+FFFD, so that whatever arrives can be parsed, stored and shown.
-std::string decode_utf8_lossy(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        auto lead = static_cast<unsigned char>(bytes[at]);
-        if (lead < 0x80) {
-            text += static_cast<char>(lead);
-            ++at;
-            continue;
-        }
-        // The continuation count of the lead byte, and the range its first continuation must fall
-        // in so that overlong forms, surrogates and values past U+10FFFF are refused.
-        std::size_t continuations = 0;
-        unsigned char first_low = 0x80, first_high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) continuations = 1;
-        else if (lead == 0xE0) continuations = 2, first_low = 0xA0;
-        else if (lead == 0xED) continuations = 2, first_high = 0x9F;
-        else if (lead >= 0xE1 && lead <= 0xEF) continuations = 2;
-        else if (lead == 0xF0) continuations = 3, first_low = 0x90;
-        else if (lead == 0xF4) continuations = 3, first_high = 0x8F;
-        else if (lead >= 0xF1 && lead <= 0xF3) continuations = 3;
-
-        std::size_t end = at + 1;
-        for (std::size_t seen = 0; seen < continuations && end < bytes.size(); ++seen, ++end) {
-            auto byte = static_cast<unsigned char>(bytes[end]);
-            if (byte < (seen == 0 ? first_low : 0x80) || byte > (seen == 0 ? first_high : 0xBF)) break;
-        }
-        if (continuations != 0 && end - at == continuations + 1) text.append(bytes.substr(at, end - at));
-        else text += kReplacementCharacter;
-        at = end;
-    }
-    return text;
-}
-
-// The first `count` characters (code points) of valid UTF-8 text.
-std::string_view first_characters(std::string_view text, std::size_t count) {
-    std::size_t seen = 0;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        bool starts_character = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-        if (starts_character && seen++ == count) return text.substr(0, at);
-    }
-    return text;
-}
 
 // A header value may hold any byte but the control characters (tab excepted); a line break in the
 // version would otherwise smuggle headers into every request.
@@ -259,7 +213,7 @@ std::shared_ptr<Http> Http::make(std::string base, std::string_view version, std
 
 void Http::set_offline(shell::App* app, bool offline) {
     bool was = m_offline.exchange(offline);
-    if (app != nullptr && was != offline) (void)app->emit("net-state", shell::Json{{"offline", offline}});
+    if (app != nullptr && was != offline) app->emit(events::kNetState, shell::Json{{"offline", offline}});
 }
 
 asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App> app, std::shared_ptr<Db> db,
@@ -287,7 +241,7 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
             break;
     }
 
-    std::string body = decode_utf8_lossy(exchange.body);
+    std::string body = utf8::to_valid_lossy(exchange.body);
     if (exchange.status >= 200 && exchange.status <= 299) {
         auto data = parse_json(body);
         if (!data) co_return std::unexpected(std::move(data.error()));
@@ -297,7 +251,7 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
         co_return FetchResult{std::move(*data), FetchSource::Live, now};
     }
     if (cached) co_return from_cached(*cached, FetchSource::Stale);
-    co_return fail(fmt::format("HTTP {} for {}: {}", exchange.status, *url, first_characters(body, kErrorBodyCharacters)));
+    co_return fail(fmt::format("HTTP {} for {}: {}", exchange.status, *url, utf8::first_code_points(body, kErrorBodyCharacters)));
 }
 
 }  // namespace orvenko

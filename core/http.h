@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/db.h"
-#include "core/error.h"
+#include "base/error.h"
 #include "shell/shell.h"
 
 namespace orvenko {

@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include "base/sqlite_error.h"
+#include "base/utf8.h"
+
 #include <algorithm>
 #include <climits>
 #include <utility>
@@ -10,56 +13,13 @@ namespace orvenko::sqlite {
 
 namespace {
 
-Error error_of(sqlite3* handle) {
-    return Error(sqlite3_errmsg(handle), sqlite3_extended_errcode(handle));
-}
-
 std::unexpected<Error> failure_of(sqlite3* handle) {
-    return std::unexpected<Error>(error_of(handle));
+    return std::unexpected<Error>(sqlite_error(handle));
 }
 
 // SQLite takes text lengths as int in its prepare calls.
 bool fits_sqlite_length(std::string_view text) {
     return text.size() <= static_cast<std::size_t>(INT_MAX);
-}
-
-bool is_valid_utf8(std::string_view text) {
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (lead < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t code_point = 0;
-        char32_t smallest = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, code_point = lead & 0x1F, smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code_point = lead & 0x0F, smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code_point = lead & 0x07, smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (text.size() - at < length) {
-            return false;
-        }
-        for (std::size_t next = 1; next < length; ++next) {
-            const auto continuation = static_cast<unsigned char>(text[at + next]);
-            if ((continuation & 0xC0) != 0x80) {
-                return false;
-            }
-            code_point = (code_point << 6) | (continuation & 0x3F);
-        }
-        // Overlong forms, UTF-16 surrogates and values past Unicode's range are not UTF-8.
-        if (code_point < smallest || code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) {
-            return false;
-        }
-        at += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -164,7 +124,7 @@ std::optional<std::string> Statement::column_text(int column) const {
     const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
     const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
     std::string text = data != nullptr ? std::string(data, size) : std::string();
-    if (!is_valid_utf8(text)) {
+    if (!utf8::is_valid(text)) {
         return std::nullopt;
     }
     return text;

@@ -7,7 +7,7 @@
 // its owner (see Db), so every call on a Connection or on one of its Statements must come from the
 // thread that currently holds that owner's lock.
 
-#include "core/error.h"
+#include "base/error.h"
 
 #include <chrono>
 #include <cstddef>

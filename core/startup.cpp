@@ -15,17 +15,17 @@ constexpr std::string_view kRuntimePage = "https://webkitgtk.org/";
 void show_window(shell::App& app, std::string_view label) {
     auto window = app.window(label);
     if (!window) return;
-    (void)window->show();
-    (void)window->unminimize();
-    (void)window->set_focus();
+    window->show();
+    window->unminimize();
+    window->set_focus();
 }
 
 void show_main(shell::App& app) {
     auto window = app.window("main");
     if (!window) return;
-    (void)window->unminimize();
-    (void)window->show();
-    (void)window->set_focus();
+    window->unminimize();
+    window->show();
+    window->set_focus();
 }
 
 void toggle_window(shell::App& app, std::string_view label) {
@@ -35,7 +35,7 @@ void toggle_window(shell::App& app, std::string_view label) {
     if (!visible || !*visible) return show_window(app, label);
     auto focused = window->is_focused();
     if (!focused || !*focused) return show_window(app, label);
-    (void)window->hide();
+    window->hide();
 }
 
 void webview2_failure_dialog(std::string_view brand, std::string_view error) {

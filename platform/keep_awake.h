@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace platform {
 
 class AwakeRequest {
@@ -12,7 +14,7 @@ public:
     virtual ~AwakeRequest() = default;
 };
 
-// Never fails: a system that refuses the request yields an object that holds nothing.
-std::unique_ptr<AwakeRequest> hold_awake(std::string_view application, std::string_view reason);
+// The request, or why the system would not take it.
+orvenko::Result<std::unique_ptr<AwakeRequest>> hold_awake(std::string_view application, std::string_view reason);
 
 }  // namespace platform

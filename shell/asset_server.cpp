@@ -3,36 +3,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/log.h"
+#include "base/log.h"
+#include "base/percent.h"
 
 namespace shell {
 
 namespace {
-
-// Decodes into `out`; false for a malformed escape. (An out parameter rather than an expected value:
-// g++ 12 reports a moved-from expected string as maybe uninitialised.)
-bool percent_decode(std::string_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        int high = hex(text[i + 1]), low = hex(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return true;
-}
 
 const config::EmbeddedFile* find_file(const config::AssetTable& table, std::string_view path) {
     auto it = std::ranges::find(table, path, &config::EmbeddedFile::path);
@@ -62,8 +38,9 @@ AssetAnswer failure(std::string text) {
 
 AssetAnswer serve_embedded_file(const config::AppContext& context, std::string_view request_path) {
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
-    std::string path;
-    if (!percent_decode(request_path, path)) return failure("invalid percent-encoding in path");
+    auto decoded = orvenko::percent_decode(request_path);
+    if (!decoded) return failure("invalid percent-encoding in path");
+    std::string path = std::move(*decoded);
     if (path.starts_with('/')) path.erase(0, 1);
     if (path.empty()) path = "index.html";
 

@@ -1,4 +1,4 @@
-#include "shell/shell.h"
+#include "shell/command.h"
 
 namespace shell {
 
@@ -9,7 +9,7 @@ Responder::~Responder() {
 }
 
 void Responder::resolve(const Json& value) {
-    if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(true, to_json_text(value));
+    if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(true, orvenko::to_json_text(value));
 }
 
 void Responder::resolve_json_text(std::string json) {
@@ -17,7 +17,7 @@ void Responder::resolve_json_text(std::string json) {
 }
 
 void Responder::reject(std::string_view text) {
-    if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(false, to_json_text(Json(std::string(text))));
+    if (auto sink = std::exchange(m_sink, nullptr)) sink->settle(false, orvenko::to_json_text(Json(std::string(text))));
 }
 
 }  // namespace shell

@@ -5,50 +5,51 @@
 
 #include <gio/gio.h>
 
+#include "base/glib_error.h"
+#include "base/glib_ptr.h"
+
 namespace platform {
 
 namespace {
 
+using orvenko::glib::GErrorPtr;
+using orvenko::glib::GObjectPtr;
+using orvenko::glib::GVariantPtr;
+
 constexpr const char* kService = "org.freedesktop.ScreenSaver";
 constexpr const char* kPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
+constexpr int kCallTimeoutMs = 5000;
 
 class ScreenSaverInhibit final : public AwakeRequest {
 public:
-    ScreenSaverInhibit(GDBusConnection* bus, guint32 cookie) : m_bus(bus), m_cookie(cookie) {}
+    ScreenSaverInhibit(GObjectPtr<GDBusConnection> bus, guint32 cookie) : m_bus(std::move(bus)), m_cookie(cookie) {}
     ~ScreenSaverInhibit() override {
-        GVariant* reply = g_dbus_connection_call_sync(m_bus, kService, kPath, kInterface, "UnInhibit",
-                                                      g_variant_new("(u)", m_cookie), nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (reply) g_variant_unref(reply);
-        g_object_unref(m_bus);
+        GVariantPtr reply(g_dbus_connection_call_sync(m_bus.get(), kService, kPath, kInterface, "UnInhibit",
+                                                      g_variant_new("(u)", m_cookie), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                                      kCallTimeoutMs, nullptr, nullptr));
     }
 
 private:
-    GDBusConnection* m_bus;
+    GObjectPtr<GDBusConnection> m_bus;
     guint32 m_cookie;
 };
 
-class NothingHeld final : public AwakeRequest {};
-
 }  // namespace
 
-std::unique_ptr<AwakeRequest> hold_awake(std::string_view application, std::string_view reason) {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus == nullptr) return std::make_unique<NothingHeld>();
+orvenko::Result<std::unique_ptr<AwakeRequest>> hold_awake(std::string_view application, std::string_view reason) {
+    GError* raw = nullptr;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    if (!bus) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "no session bus"));
     std::string app(application), why(reason);
-    GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "Inhibit",
+    GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), kService, kPath, kInterface, "Inhibit",
                                                   g_variant_new("(ss)", app.c_str(), why.c_str()),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                                                  nullptr);
-    if (reply == nullptr) {
-        g_object_unref(bus);
-        return std::make_unique<NothingHeld>();
-    }
+                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+                                                  nullptr, &raw));
+    if (!reply) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "the screen saver refused"));
     guint32 cookie = 0;
-    g_variant_get(reply, "(u)", &cookie);
-    g_variant_unref(reply);
-    return std::make_unique<ScreenSaverInhibit>(bus, cookie);
+    g_variant_get(reply.get(), "(u)", &cookie);
+    return std::make_unique<ScreenSaverInhibit>(std::move(bus), cookie);
 }
 
 }  // namespace platform

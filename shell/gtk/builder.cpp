@@ -1,6 +1,6 @@
 #include "shell/builder.h"
 
-#include "shell/gtk/gtk_app.h"
+#include "shell/gtk/application.h"
 
 namespace shell {
 

@@ -1,6 +1,9 @@
 #pragma once
-// One program window: a GtkWindow holding one web view that shows one embedded page.
+// One program window: a GtkWindow holding one web view that shows one embedded page. Created and
+// destroyed on the UI thread; its operations may be called from any thread (see shell::Window).
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,54 +11,49 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/page_view.h"
+#include "shell/gtk/webkit_ptr.h"
 #include "shell/gtk/window_state.h"
-#include "shell/shell.h"
+#include "shell/window.h"
 
 namespace shell::gtk {
 
 class PageWindow final : public Window {
 public:
-    // UI thread. The window takes the floating reference of `view`.
-    static std::shared_ptr<PageWindow> create(const config::WindowSpec& spec, WebKitWebView* view,
-                                              GdkPixbuf* icon, const std::optional<SavedWindowState>& saved);
-    PageWindow(const config::WindowSpec& spec, WebKitWebView* view, GdkPixbuf* icon,
-               const std::optional<SavedWindowState>& saved);
+    // `rules` are the builder's rules, which see every window's events before the window's own.
+    PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
+               const std::optional<SavedWindowState>& saved, std::shared_ptr<UiThread> ui,
+               const std::vector<WindowEventRule>& rules);
     ~PageWindow() override;
 
-    const std::string& label() const override { return m_label; }
-    Result<void> show() override;
-    Result<void> hide() override;
-    Result<void> unminimize() override;
-    Result<void> minimize() override;
-    Result<void> set_focus() override;
-    Result<void> start_dragging() override;
-    Result<bool> is_visible() override;
-    Result<bool> is_focused() override;
-    void on_event(WindowEventRule rule) override;
-
     // UI thread.
-    GtkWindow* gtk_window() const { return m_window; }
-    WebKitWebView* view() const { return m_view; }
-    const std::string& page_uri() const { return m_page_uri; }
-    bool alive() const { return m_window != nullptr; }
+    GtkWindow* gtk_window() const { return m_window.get(); }
+    WebKitWebView* view() const { return m_page ? m_page->view() : nullptr; }
+    // False once GTK has destroyed the window (a WebDriver session closing it, say).
+    bool alive() const { return m_alive; }
     SavedWindowState current_state() const;
-    // Rules registered on the builder see every window's events; the window's own rules see its own.
-    void dispatch(WindowEvent& event);
-    std::vector<WindowEventRule> shared_rules;
+    // A WebDriver session closing the view destroys the window.
+    void close_with_view();
+
+protected:
+    void perform(WindowOp op) override;
+    Result<bool> query_visible() override;
+    Result<bool> query_focused() override;
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_active_changed(GObject*, GParamSpec*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
-    std::shared_ptr<Window> self_handle();
+    void begin_move_drag();
+    Result<bool> ask(bool (*question)(GtkWindow*));
 
-    std::string m_label;
-    std::string m_page_uri;
-    GtkWindow* m_window = nullptr;
-    WebKitWebView* m_view = nullptr;
-    std::vector<WindowEventRule> m_rules;
-    std::weak_ptr<Window> m_self;
+    std::unique_ptr<PageView> m_page;
+    ToplevelPtr m_window;
+    bool m_alive = true;
+    orvenko::glib::SignalConnection m_delete_signal;
+    orvenko::glib::SignalConnection m_active_signal;
+    orvenko::glib::SignalConnection m_destroy_signal;
+    orvenko::glib::SignalConnection m_view_close_signal;
 };
 
 }  // namespace shell::gtk

@@ -1,30 +1,12 @@
 #include "shell/gtk/ui_thread.h"
 
-#include <thread>
-
 #include <glib.h>
 
 namespace shell::gtk {
 
-namespace {
-
-std::thread::id& ui_thread_id() {
-    static std::thread::id id;
-    return id;
-}
-
-}  // namespace
-
-void mark_ui_thread() { ui_thread_id() = std::this_thread::get_id(); }
-
-bool on_ui_thread() { return std::this_thread::get_id() == ui_thread_id(); }
-
-void run_on_ui(std::function<void()> work) {
-    if (on_ui_thread()) {
-        work();
-        return;
-    }
+void MainLoopThread::post(std::function<void()> work) {
     auto* boxed = new std::function<void()>(std::move(work));
+    // The context owns the box from here and frees it after the single run (or unrun at exit).
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {

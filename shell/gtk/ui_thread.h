@@ -1,15 +1,22 @@
 #pragma once
-// The GTK main loop is the UI thread; work from other threads is posted to it.
+// The GTK main loop as the UI thread: work from other threads is queued to the default main context.
 
-#include <functional>
+#include <thread>
+
+#include "shell/ui_thread.h"
 
 namespace shell::gtk {
 
-// Records the calling thread as the UI thread. Called once, before the loop starts.
-void mark_ui_thread();
-bool on_ui_thread();
+class MainLoopThread final : public UiThread {
+public:
+    // The constructing thread becomes the UI thread; it must be the one that runs the main loop.
+    MainLoopThread() : m_id(std::this_thread::get_id()) {}
 
-// Runs `work` on the UI thread: at once when called there, else queued in order. Any thread.
-void run_on_ui(std::function<void()> work);
+    bool is_current() const override { return std::this_thread::get_id() == m_id; }
+    void post(std::function<void()> work) override;
+
+private:
+    std::thread::id m_id;
+};
 
 }  // namespace shell::gtk

@@ -11,7 +11,7 @@
 
 #include "app_process.h"
 #include "core/awake.h"
-#include "core/log.h"
+#include "base/log.h"
 
 namespace pavlune::testing {
 namespace {

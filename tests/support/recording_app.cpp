@@ -2,28 +2,37 @@
 
 namespace test_support {
 
-FakeWindow::FakeWindow(std::string label) : m_label(std::move(label)) {}
+namespace {
 
-shell::Result<void> FakeWindow::act(std::string name) {
-    std::scoped_lock lock(m_mutex);
-    m_actions.push_back(std::move(name));
-    if (m_fail_actions) return std::unexpected(shell::Error{"window operation refused"});
-    return {};
+std::string_view name_of(shell::WindowOp op) {
+    switch (op) {
+    case shell::WindowOp::Show: return "show";
+    case shell::WindowOp::Hide: return "hide";
+    case shell::WindowOp::Unminimize: return "unminimize";
+    case shell::WindowOp::Minimize: return "minimize";
+    case shell::WindowOp::SetFocus: return "set_focus";
+    case shell::WindowOp::StartDragging: return "start_dragging";
+    }
+    return "?";
 }
 
-shell::Result<bool> FakeWindow::is_visible() {
+}  // namespace
+
+FakeWindow::FakeWindow(std::string label) : shell::Window(std::move(label), std::make_shared<shell::InlineUiThread>()) {}
+
+void FakeWindow::perform(shell::WindowOp op) {
+    std::scoped_lock lock(m_mutex);
+    m_actions.emplace_back(name_of(op));
+}
+
+shell::Result<bool> FakeWindow::query_visible() {
     std::scoped_lock lock(m_mutex);
     return m_visible;
 }
 
-shell::Result<bool> FakeWindow::is_focused() {
+shell::Result<bool> FakeWindow::query_focused() {
     std::scoped_lock lock(m_mutex);
     return m_focused;
-}
-
-void FakeWindow::on_event(shell::WindowEventRule rule) {
-    std::scoped_lock lock(m_mutex);
-    m_rules.push_back(std::move(rule));
 }
 
 void FakeWindow::answer_visible(shell::Result<bool> answer) {
@@ -36,47 +45,27 @@ void FakeWindow::answer_focused(shell::Result<bool> answer) {
     m_focused = std::move(answer);
 }
 
-void FakeWindow::fail_actions() {
-    std::scoped_lock lock(m_mutex);
-    m_fail_actions = true;
-}
-
 std::vector<std::string> FakeWindow::actions() const {
     std::scoped_lock lock(m_mutex);
     return m_actions;
 }
 
-std::size_t FakeWindow::rule_count() const {
-    std::scoped_lock lock(m_mutex);
-    return m_rules.size();
-}
+std::size_t FakeWindow::rule_count() const { return rules_attached(); }
 
 shell::WindowEvent FakeWindow::raise(shell::WindowEventKind kind) {
-    std::vector<shell::WindowEventRule> rules;
-    {
-        // Rules act on the window, so they run without the lock.
-        std::scoped_lock lock(m_mutex);
-        rules = m_rules;
-    }
     shell::WindowEvent event{.kind = kind, .window = shared_from_this()};
-    for (auto& rule : rules) rule(event);
+    dispatch(event);
     return event;
 }
 
-RecordingApp::RecordingApp() = default;
+RecordingApp::RecordingApp() : shell::App(std::make_shared<shell::InlineUiThread>()) {}
 
 std::shared_ptr<shell::Window> RecordingApp::window(std::string_view label) { return fake_window(label); }
 
-shell::Result<void> RecordingApp::emit(std::string_view event, const shell::Json& payload) {
+void RecordingApp::deliver_event(const std::optional<std::string>& label, const std::string& event,
+                                 const std::string& payload_json) {
     std::scoped_lock lock(m_mutex);
-    m_events.push_back({std::nullopt, std::string(event), payload});
-    return {};
-}
-
-shell::Result<void> RecordingApp::emit_to(std::string_view label, std::string_view event, const shell::Json& payload) {
-    std::scoped_lock lock(m_mutex);
-    m_events.push_back({std::string(label), std::string(event), payload});
-    return {};
+    m_events.push_back({label, event, shell::Json::parse(payload_json)});
 }
 
 std::vector<std::string> RecordingApp::args() const {
@@ -86,7 +75,7 @@ std::vector<std::string> RecordingApp::args() const {
 
 shell::Result<void> RecordingApp::register_shortcut(const std::string& accelerator, std::function<void()> on_press) {
     std::scoped_lock lock(m_mutex);
-    if (m_shortcut_refusal) return std::unexpected(shell::Error{*m_shortcut_refusal});
+    if (m_shortcut_refusal) return orvenko::fail(*m_shortcut_refusal);
     m_shortcuts.push_back({accelerator, std::move(on_press)});
     return {};
 }
@@ -96,7 +85,7 @@ shell::Result<std::filesystem::path> RecordingApp::app_data_dir() const {
     return m_data_dir;
 }
 
-void RecordingApp::exit(int code) {
+void RecordingApp::exit_now(int code) {
     std::scoped_lock lock(m_mutex);
     m_exit_codes.push_back(code);
 }

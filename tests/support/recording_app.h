@@ -19,42 +19,29 @@
 namespace test_support {
 
 // One window: its actions are journaled in call order; the two queries answer what the test set.
-class FakeWindow final : public shell::Window, public std::enable_shared_from_this<FakeWindow> {
+class FakeWindow final : public shell::Window {
 public:
     explicit FakeWindow(std::string label);
-
-    const std::string& label() const override { return m_label; }
-    shell::Result<void> show() override { return act("show"); }
-    shell::Result<void> hide() override { return act("hide"); }
-    shell::Result<void> unminimize() override { return act("unminimize"); }
-    shell::Result<void> minimize() override { return act("minimize"); }
-    shell::Result<void> set_focus() override { return act("set_focus"); }
-    shell::Result<void> start_dragging() override { return act("start_dragging"); }
-    shell::Result<bool> is_visible() override;
-    shell::Result<bool> is_focused() override;
-    void on_event(shell::WindowEventRule rule) override;
 
     // A query answer, or an error value to make the query fail.
     void answer_visible(shell::Result<bool> answer);
     void answer_focused(shell::Result<bool> answer);
-    // Every action is still journaled, then reports an error.
-    void fail_actions();
 
     std::vector<std::string> actions() const;
     std::size_t rule_count() const;
     // Runs the rules attached to this window, as the shell does for an event of the window.
     shell::WindowEvent raise(shell::WindowEventKind kind);
 
-private:
-    shell::Result<void> act(std::string name);
+protected:
+    void perform(shell::WindowOp op) override;
+    shell::Result<bool> query_visible() override;
+    shell::Result<bool> query_focused() override;
 
-    std::string m_label;
+private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_actions;
-    std::vector<shell::WindowEventRule> m_rules;
     shell::Result<bool> m_visible = false;
     shell::Result<bool> m_focused = false;
-    bool m_fail_actions = false;
 };
 
 struct EmittedEvent {
@@ -70,19 +57,18 @@ struct RegisteredShortcut {
     std::function<void()> on_press;
 };
 
+// Runs on an inline UI thread: every thread counts as the UI thread, so what the shell would queue
+// to its event loop happens at once.
 class RecordingApp final : public shell::App {
 public:
     RecordingApp();
 
     std::shared_ptr<shell::Window> window(std::string_view label) override;
-    shell::Result<void> emit(std::string_view event, const shell::Json& payload) override;
-    shell::Result<void> emit_to(std::string_view label, std::string_view event, const shell::Json& payload) override;
     shell::StateRegistry& state() override { return m_state; }
     shell::Runtime& runtime() override { return m_runtime; }
     std::vector<std::string> args() const override;
     shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     shell::Result<std::filesystem::path> app_data_dir() const override;
-    void exit(int code) override;
 
     // Adds a window under `label` and hands it back for the test to steer and inspect.
     std::shared_ptr<FakeWindow> add_window(std::string label);
@@ -97,6 +83,11 @@ public:
     std::vector<RegisteredShortcut> shortcuts() const;
     std::vector<int> exit_codes() const;
 
+protected:
+    void deliver_event(const std::optional<std::string>& label, const std::string& event,
+                       const std::string& payload_json) override;
+    void exit_now(int code) override;
+
 private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<FakeWindow>, std::less<>> m_windows;
@@ -104,7 +95,7 @@ private:
     std::vector<RegisteredShortcut> m_shortcuts;
     std::optional<std::string> m_shortcut_refusal;
     std::vector<std::string> m_args{"pavlune"};
-    shell::Result<std::filesystem::path> m_data_dir = std::unexpected(shell::Error{"no data folder set by the test"});
+    shell::Result<std::filesystem::path> m_data_dir = orvenko::fail("no data folder set by the test");
     std::vector<int> m_exit_codes;
     shell::StateRegistry m_state;
     shell::Runtime m_runtime{1, 1};

@@ -34,7 +34,7 @@ template <class T>
 Reader reads() {
     return [](const shell::CommandCall& call) -> Reading {
         auto read = read_params(call, ArgParam<T>{"n"});
-        if (!read) return std::unexpected(read.error());
+        if (!read) return std::unexpected(read.error().message);
         return as_json(std::get<0>(*read));
     };
 }
@@ -127,13 +127,13 @@ TEST(ReadParams, StopsAtTheFirstFailureInReadingOrder) {
     auto read = read_params(pending.call, StateParam<orvenko::Core>{"core"}, ArgParam<std::uint32_t>{"step"},
                             ArgParam<std::string>{"label"});
     ASSERT_FALSE(read);
-    EXPECT_THAT(read.error(), AllOf(HasSubstr("`core`"), HasSubstr("`timer_start`")));
+    EXPECT_THAT(read.error().message, AllOf(HasSubstr("`core`"), HasSubstr("`timer_start`")));
 
     app->state().manage(std::make_shared<orvenko::Core>());
     read = read_params(pending.call, StateParam<orvenko::Core>{"core"}, ArgParam<std::uint32_t>{"step"},
                        ArgParam<std::string>{"label"});
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error(), "invalid args `step` for command `timer_start`: command timer_start missing required key step");
+    EXPECT_EQ(read.error().message, "invalid args `step` for command `timer_start`: command timer_start missing required key step");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // announces and logs, and where it stops.
 
 #include "app/dispatch.h"
-#include "app/lib.h"
+#include "app/app_spec.h"
 #include "config/app_context.h"
-#include "core/lib.h"
+#include "core/setup.h"
 #include "tests/support/command_call.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_app.h"
@@ -188,7 +188,7 @@ TEST_F(CoreSetup, FailsWhenTheDataFolderCannotBeCreated) {
 }
 
 TEST_F(CoreSetup, FailsWhenNoDataFolderIsKnown) {
-    app->set_app_data_dir(std::unexpected(shell::Error{"no user data folder is known"}));
+    app->set_app_data_dir(orvenko::fail("no user data folder is known"));
 
     auto result = run_setup();
 

@@ -2,7 +2,7 @@
 // the shared-object rule, and what the window commands do.
 
 #include "app/dispatch.h"
-#include "app/lib.h"
+#include "app/app_spec.h"
 #include "core/core.h"
 #include "tests/support/command_call.h"
 #include "tests/support/recording_app.h"
@@ -20,7 +20,7 @@ using test_support::RecordingApp;
 using test_support::Reply;
 using ::testing::HasSubstr;
 
-Reply rejected(std::string_view text) { return {false, shell::to_json_text(Json(text))}; }
+Reply rejected(std::string_view text) { return {false, orvenko::to_json_text(Json(text))}; }
 const Reply kNull{true, "null"};
 
 struct DispatchCase {

@@ -32,7 +32,7 @@ using test_support::RecordingApp;
 using test_support::Reply;
 
 Reply resolved(std::string json) { return {true, std::move(json)}; }
-Reply rejected(std::string_view text) { return {false, shell::to_json_text(Json(text))}; }
+Reply rejected(std::string_view text) { return {false, orvenko::to_json_text(Json(text))}; }
 
 std::vector<std::string> kitchen_schema() {
     return {std::string(pavlune::kFavoritesSchema), std::string(pavlune::kShoppingItemsSchema)};

@@ -1,8 +1,9 @@
 // Bringing windows forward and hiding them, and the window-event rules of start-up, on recorded
 // windows.
 
-#include "app/lib.h"
-#include "core/lib.h"
+#include "app/app_spec.h"
+#include "core/deep_links.h"
+#include "core/setup.h"
 #include "core/startup.h"
 #include "tests/support/recording_app.h"
 
@@ -21,20 +22,6 @@ TEST(ShowWindows, MainIsUnminimizedBeforeItIsShown) {
     RecordingApp app;
     auto main = app.add_window("main");
     auto cook = app.add_window("cook");
-
-    orvenko::show_main(app);
-    orvenko::show_window(app, "cook");
-
-    EXPECT_EQ(main->actions(), (Actions{"unminimize", "show", "set_focus"}));
-    EXPECT_EQ(cook->actions(), kBroughtForward);
-}
-
-TEST(ShowWindows, EveryStepRunsWhenTheOneBeforeFailed) {
-    RecordingApp app;
-    auto main = app.add_window("main");
-    auto cook = app.add_window("cook");
-    main->fail_actions();
-    cook->fail_actions();
 
     orvenko::show_main(app);
     orvenko::show_window(app, "cook");
@@ -64,7 +51,7 @@ struct ToggleCase {
 
 void PrintTo(const ToggleCase& c, std::ostream* out) { *out << c.name; }
 
-const shell::Result<bool> kQueryFails = std::unexpected(shell::Error{"window is gone"});
+const shell::Result<bool> kQueryFails = orvenko::fail("window is gone");
 
 class ToggleWindow : public ::testing::TestWithParam<ToggleCase> {};
 

@@ -1,6 +1,5 @@
-#include "core/log.h"
+#include "base/log.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -90,28 +89,6 @@ spdlog::logger& target(std::string_view name) {
     auto logger = std::make_shared<spdlog::logger>(std::string(name), f.sink);
     logger->set_level(f.filter.level_of(name));
     return *f.loggers.emplace(std::string(name), std::move(logger)).first->second;
-}
-
-std::string escape_control(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7f) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02x", c);
-                out += buf;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out;
 }
 
 }  // namespace orvenko::log

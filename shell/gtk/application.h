@@ -1,9 +1,9 @@
 #pragma once
-// The GTK backend's running application: windows by label, events, the bridge, shortcuts, the URL
-// opener and window-state persistence.
+// The GTK backend's running application: it owns the facilities, creates the windows when the main
+// loop is ready, runs the set-up step and delivers events. UI thread unless a method says otherwise.
 
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +11,19 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/builder.h"
+#include "shell/gtk/automation.h"
+#include "shell/gtk/bridge.h"
+#include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
-#include "shell/gtk/web_views.h"
+#include "shell/gtk/shell_commands.h"
+#include "shell/gtk/shortcuts.h"
+#include "shell/gtk/single_instance.h"
+#include "shell/gtk/ui_thread.h"
+#include "shell/gtk/url_opener.h"
 
 namespace shell::gtk {
 
+// What the builder asked for, in the order it was asked.
 struct Facilities {
     bool single_instance = false;
     SecondLaunchCallback on_second_launch;
@@ -34,14 +42,11 @@ public:
 
     // App
     std::shared_ptr<Window> window(std::string_view label) override;
-    Result<void> emit(std::string_view event, const Json& payload) override;
-    Result<void> emit_to(std::string_view label, std::string_view event, const Json& payload) override;
     StateRegistry& state() override { return m_state; }
     Runtime& runtime() override { return *m_runtime; }
     std::vector<std::string> args() const override { return m_args; }
     Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     Result<std::filesystem::path> app_data_dir() const override;
-    void exit(int code) override;
 
     // Filled by the builder before build().
     Facilities facilities;
@@ -52,13 +57,15 @@ public:
     Result<void> build(const config::AppContext& context);
     [[noreturn]] void run();
 
+protected:
+    void deliver_event(const std::optional<std::string>& label, const std::string& event,
+                       const std::string& payload_json) override;
+    void exit_now(int code) override;
+
 private:
-    static gint on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer self);
+    GtkShellApp(int argc, char** argv, std::shared_ptr<MainLoopThread> ui);
     void start();
     Result<void> create_windows();
-    void on_page_message(const std::string& label, WebKitWebView* view, JSCValue* message,
-                         WebKitScriptMessageReply* reply);
-    void run_shell_command(const std::string& label, std::string_view name, const Json& args, Responder responder);
     void open_outside(const std::string& uri);
     void save_window_states();
     Automation automation() const;
@@ -66,15 +73,22 @@ private:
     int m_argc;
     char** m_argv;
     std::vector<std::string> m_args;
+    std::shared_ptr<MainLoopThread> m_ui;
     config::AppContext m_context;
     StateRegistry m_state;
     std::unique_ptr<Runtime> m_runtime;
-    GtkApplication* m_gapp = nullptr;
-    WebKitWebContext* m_web_context = nullptr;
+    GObjectPtr<GtkApplication> m_gapp;
+    std::unique_ptr<SingleInstance> m_single_instance;
+    UrlOpener m_url_opener;
+    ShellCommands m_shell_commands{m_context.grants, m_url_opener};
+    Bridge m_bridge{m_context, m_ui, m_shell_commands};
+    GlobalShortcuts m_shortcuts;
     ViewHooks m_hooks;
+    GObjectPtr<WebKitWebContext> m_web_context;
+#if PAVLUNE_AUTOMATION
+    std::unique_ptr<AutomationSessions> m_automation;
+#endif
     std::vector<std::shared_ptr<PageWindow>> m_windows;
-    std::map<std::string, std::unique_ptr<std::function<void()>>> m_shortcuts;
-    bool m_started = false;
     int m_exit_code = 0;
 };
 

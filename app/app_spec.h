@@ -1,6 +1,6 @@
 #pragma once
-// The kitchen application's entry: its identity and description for the core, its builder step
-// and its small handlers.
+// The kitchen application as the core sees it: its identity and description, its builder step and
+// its small handlers.
 
 #include <memory>
 
@@ -8,9 +8,6 @@
 #include "shell/builder.h"
 
 namespace pavlune {
-
-// Never returns while the program runs.
-[[noreturn]] void run(int argc, char** argv);
 
 orvenko::ProductInfo make_product();
 orvenko::AppSpec make_app_spec();

@@ -1,6 +1,8 @@
 #pragma once
-// The one error type that crosses module boundaries: a message fit for a log line or a page, and an
-// optional code where the caller may branch on it (an SQLite extended result code, an HTTP status).
+// The one error type of the native side: a message fit for a log line or a page, and a code where a
+// caller may branch on it (an SQLite extended result code, an HTTP status, a libcurl code, a GError
+// code). The adapters that make one from a library's failure are in sqlite_error.h, curl_error.h and
+// glib_error.h, each included only where that library is used.
 
 #include <expected>
 #include <string>
@@ -22,5 +24,7 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> fail(std::string text, int code = 0) {
     return std::unexpected<Error>(Error(std::move(text), code));
 }
+
+inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(std::move(error)); }
 
 }  // namespace orvenko

@@ -19,7 +19,4 @@ void install();
 // The logger of one target, e.g. "orvenko_core::toast". Any thread.
 spdlog::logger& target(std::string_view name);
 
-// Page text made safe for one log line: control characters are written as escapes.
-std::string escape_control(std::string_view text);
-
 }  // namespace orvenko::log

@@ -1,4 +1,4 @@
-#include "app/lib.h"
+#include "app/run.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,11 +6,9 @@
 
 #include <pthread.h>
 
-#include "app/dispatch.h"
-#include "app/schema.h"
+#include "app/app_spec.h"
 #include "config/app_context.h"
-#include "core/lib.h"
-#include "core/startup.h"
+#include "core/run.h"
 
 namespace pavlune {
 
@@ -48,34 +46,6 @@ config::AppContext build_configuration(std::string_view web_origin) {
 }
 
 }  // namespace
-
-orvenko::ProductInfo make_product() {
-    return orvenko::ProductInfo::make("pavlune", "Pavlune", "#C4572A", "🍳", "Turn what you have into dinner.",
-                                      "orvenko-pavlune");
-}
-
-orvenko::AppSpec make_app_spec() {
-    return orvenko::AppSpec{
-        .product = make_product(),
-        .schema = {std::string(kFavoritesSchema), std::string(kShoppingItemsSchema)},
-        .jobs = {},
-        .shortcuts = {{.accelerator = "CmdOrCtrl+Shift+A",
-                       .handler = std::make_shared<const orvenko::AppHandler>(on_quick_add_shortcut)}},
-        .auto_hide = {"quickadd"},
-        .on_deep_link = nullptr,
-        .on_ready = std::nullopt,
-    };
-}
-
-shell::Builder& configure_builder(shell::Builder& builder) {
-    builder.command_handler(invoke_dispatch);
-    return builder;
-}
-
-void on_quick_add_shortcut(const std::shared_ptr<shell::App>& app) {
-    orvenko::toggle_window(*app, "quickadd");
-    (void)app->emit_to("quickadd", "quickadd-focus", nullptr);
-}
 
 void run(int argc, char** argv) {
     auto spec = make_app_spec();

@@ -1,0 +1,40 @@
+#include "app/app_spec.h"
+
+#include <optional>
+
+#include "app/dispatch.h"
+#include "app/schema.h"
+#include "core/events.h"
+#include "core/startup.h"
+
+namespace pavlune {
+
+orvenko::ProductInfo make_product() {
+    return orvenko::ProductInfo::make("pavlune", "Pavlune", "#C4572A", "🍳", "Turn what you have into dinner.",
+                                      "orvenko-pavlune");
+}
+
+orvenko::AppSpec make_app_spec() {
+    return orvenko::AppSpec{
+        .product = make_product(),
+        .schema = {std::string(kFavoritesSchema), std::string(kShoppingItemsSchema)},
+        .jobs = {},
+        .shortcuts = {{.accelerator = "CmdOrCtrl+Shift+A",
+                       .handler = std::make_shared<const orvenko::AppHandler>(on_quick_add_shortcut)}},
+        .auto_hide = {"quickadd"},
+        .on_deep_link = nullptr,
+        .on_ready = std::nullopt,
+    };
+}
+
+shell::Builder& configure_builder(shell::Builder& builder) {
+    builder.command_handler(invoke_dispatch);
+    return builder;
+}
+
+void on_quick_add_shortcut(const std::shared_ptr<shell::App>& app) {
+    orvenko::toggle_window(*app, "quickadd");
+    app->emit_to("quickadd", orvenko::events::kQuickaddFocus, nullptr);
+}
+
+}  // namespace pavlune

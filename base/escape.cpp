@@ -1,0 +1,42 @@
+#include "base/escape.h"
+
+#include <fmt/format.h>
+
+namespace orvenko {
+
+std::string escape_control(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+            else out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string quoted_list(const std::vector<std::string>& texts) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i) out += ", ";
+        out += '"';
+        for (unsigned char c : texts[i]) {
+            if (c == '"' || c == '\\') out += {'\\', static_cast<char>(c)};
+            else if (c == '\n') out += "\\n";
+            else if (c == '\r') out += "\\r";
+            else if (c == '\t') out += "\\t";
+            else if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
+            else out += static_cast<char>(c);
+        }
+        out += '"';
+    }
+    return out + "]";
+}
+
+}  // namespace orvenko

@@ -1,0 +1,9 @@
+// Where no package system is known, the program never runs packaged.
+
+#include "platform/package_identity.h"
+
+namespace platform {
+
+bool running_packaged() { return false; }
+
+}  // namespace platform

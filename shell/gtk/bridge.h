@@ -1,0 +1,38 @@
+#pragma once
+// The page-to-native bridge: each page message becomes exactly one reply, whatever the message
+// holds, and native events reach a page as one script call. UI thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <webkit2/webkit2.h>
+
+#include "config/app_context.h"
+#include "shell/gtk/shell_commands.h"
+#include "shell/shell.h"
+
+namespace shell::gtk {
+
+class Bridge {
+public:
+    Bridge(const config::AppContext& context, std::shared_ptr<UiThread> ui, const ShellCommands& shell_commands)
+        : m_context(context), m_ui(std::move(ui)), m_shell_commands(shell_commands) {}
+
+    void set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
+
+    // A message from the page of window `label` shown in `view`.
+    void on_message(const std::shared_ptr<App>& app, const std::string& label, WebKitWebView* view, JSCValue* message,
+                    WebKitScriptMessageReply* reply) const;
+
+private:
+    const config::AppContext& m_context;
+    std::shared_ptr<UiThread> m_ui;
+    const ShellCommands& m_shell_commands;
+    CommandHandler m_command_handler;
+};
+
+// The script that hands one event to a page's side of the bridge.
+std::string event_script(std::string_view event, std::string_view payload_json);
+
+}  // namespace shell::gtk

@@ -1,0 +1,70 @@
+#pragma once
+// The web context shared by the program's views, and one view showing one embedded page: one web
+// process for all three pages, website data under the data folder, the embedded-file scheme, the
+// bridge script, and navigation kept to the program's own origin. UI thread.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "config/app_context.h"
+#include "shell/builder.h"
+#include "shell/gtk/webkit_ptr.h"
+
+namespace shell::gtk {
+
+enum class Automation { Off, On };
+
+// What a view hands on to the rest of the shell. The object must outlive every view.
+struct ViewHooks {
+    // The URL opener's click hook in every page.
+    PageHook page_hook = PageHook::Off;
+    // A navigation or new window to another origin: handed to the URL opener.
+    std::function<void(const std::string& uri)> open_outside;
+    // A page's message on the bridge, with the view's label and a reply to settle.
+    std::function<void(const std::string& label, WebKitWebView* view, JSCValue* message,
+                       WebKitScriptMessageReply* reply)>
+        on_message;
+};
+
+// The context outlives every view.
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
+                                              const std::filesystem::path& data_dir, Automation automation);
+
+class PageView {
+public:
+    // `related` is the first view, whose web process this one joins; null for the first.
+    PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
+             const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation);
+    ~PageView();
+    PageView(const PageView&) = delete;
+    PageView& operator=(const PageView&) = delete;
+
+    WebKitWebView* view() const { return m_view.get(); }
+    const std::string& label() const { return m_label; }
+
+private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+
+    const config::AppContext& m_context;
+    const ViewHooks& m_hooks;
+    std::string m_label;
+    std::string m_home;
+    GObjectPtr<WebKitUserContentManager> m_content;
+    GObjectPtr<WebKitWebView> m_view;
+    orvenko::glib::SignalConnection m_message_signal;
+    orvenko::glib::SignalConnection m_policy_signal;
+    orvenko::glib::SignalConnection m_terminated_signal;
+};
+
+// The address of a page of the program, e.g. "pavlune://app/index.html".
+std::string page_uri(const config::AppContext& context, std::string_view page);
+
+bool is_own_origin(const config::AppContext& context, std::string_view uri);
+
+}  // namespace shell::gtk

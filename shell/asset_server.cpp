@@ -40,7 +40,7 @@ AssetAnswer serve_embedded_file(const config::AppContext& context, std::string_v
     if (request_path.ends_with('/')) request_path.remove_suffix(1);
     auto decoded = orvenko::percent_decode(request_path);
     if (!decoded) return failure("invalid percent-encoding in path");
-    std::string path = std::move(*decoded);
+    std::string& path = *decoded;
     if (path.starts_with('/')) path.erase(0, 1);
     if (path.empty()) path = "index.html";
 

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "pavlune/service/service.hpp"
+#include "pavlune/service/service.h"
 
 namespace {
 

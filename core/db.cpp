@@ -66,7 +66,7 @@ Result<std::shared_ptr<Db>> Db::open(const std::filesystem::path& path, std::spa
     return std::shared_ptr<Db>(new Db(std::move(*connection)));
 }
 
-Db::Lock Db::lock() { return Lock(mutex_, connection_); }
+Db::Lock Db::lock() { return Lock(m_mutex, m_connection); }
 
 // In each operation the Statement is declared after the Lock, so it is reset before the mutex is
 // released, on every path out.

@@ -38,15 +38,15 @@ public:
     // anything while holding it.
     class [[nodiscard]] Lock {
     public:
-        sqlite::Connection& operator*() const { return *connection_; }
-        sqlite::Connection* operator->() const { return connection_; }
+        sqlite::Connection& operator*() const { return *m_connection; }
+        sqlite::Connection* operator->() const { return m_connection; }
 
     private:
         friend class Db;
-        Lock(std::mutex& mutex, sqlite::Connection& connection) : guard_(mutex), connection_(&connection) {}
+        Lock(std::mutex& mutex, sqlite::Connection& connection) : m_guard(mutex), m_connection(&connection) {}
 
-        std::unique_lock<std::mutex> guard_;
-        sqlite::Connection* connection_;
+        std::unique_lock<std::mutex> m_guard;
+        sqlite::Connection* m_connection;
     };
 
     // Opens (creating when missing) the database file, applies the journal settings and creates the
@@ -77,10 +77,10 @@ public:
     void cache_put(std::string_view url, std::string_view body, std::int64_t fetched_at);
 
 private:
-    explicit Db(sqlite::Connection connection) : connection_(std::move(connection)) {}
+    explicit Db(sqlite::Connection connection) : m_connection(std::move(connection)) {}
 
-    std::mutex mutex_;
-    sqlite::Connection connection_;
+    std::mutex m_mutex;
+    sqlite::Connection m_connection;
 };
 
 // The reply of the settings page command: one member per row, each value a JSON string; no rows give

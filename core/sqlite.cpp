@@ -28,30 +28,30 @@ bool fits_sqlite_length(std::string_view text) {
 // cache never hands the same compiled statement to two users at once.
 class PreparedStatement {
 public:
-    explicit PreparedStatement(sqlite3_stmt* statement) : statement_(statement) {}
+    explicit PreparedStatement(sqlite3_stmt* statement) : m_statement(statement) {}
     PreparedStatement(const PreparedStatement&) = delete;
     PreparedStatement& operator=(const PreparedStatement&) = delete;
-    ~PreparedStatement() { sqlite3_finalize(statement_); }
+    ~PreparedStatement() { sqlite3_finalize(m_statement); }
 
-    sqlite3_stmt* get() const { return statement_; }
-    sqlite3* connection() const { return sqlite3_db_handle(statement_); }
+    sqlite3_stmt* get() const { return m_statement; }
+    sqlite3* connection() const { return sqlite3_db_handle(m_statement); }
 
     bool in_use = false;
 
 private:
-    sqlite3_stmt* statement_;
+    sqlite3_stmt* m_statement;
 };
 
 // ---- Statement ----
 
-Statement::Statement(std::shared_ptr<PreparedStatement> prepared) : prepared_(std::move(prepared)) {
-    prepared_->in_use = true;
+Statement::Statement(std::shared_ptr<PreparedStatement> prepared) : m_prepared(std::move(prepared)) {
+    m_prepared->in_use = true;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         release();
-        prepared_ = std::move(other.prepared_);
+        m_prepared = std::move(other.m_prepared);
     }
     return *this;
 }
@@ -59,48 +59,48 @@ Statement& Statement::operator=(Statement&& other) noexcept {
 Statement::~Statement() { release(); }
 
 void Statement::release() noexcept {
-    if (!prepared_) {
+    if (!m_prepared) {
         return;
     }
     // sqlite3_reset repeats the error of a failed step; that error was already reported by step().
-    sqlite3_reset(prepared_->get());
-    sqlite3_clear_bindings(prepared_->get());
-    prepared_->in_use = false;
-    prepared_.reset();
+    sqlite3_reset(m_prepared->get());
+    sqlite3_clear_bindings(m_prepared->get());
+    m_prepared->in_use = false;
+    m_prepared.reset();
 }
 
 Result<void> Statement::bind(int index, std::string_view text) {
     // A default-constructed string_view has no data pointer, and SQLite binds a null pointer as NULL,
     // not as the empty text the caller meant.
     const char* data = text.data() != nullptr ? text.data() : "";
-    if (sqlite3_bind_text64(prepared_->get(), index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
-        return failure_of(prepared_->connection());
+    if (sqlite3_bind_text64(m_prepared->get(), index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) {
+        return failure_of(m_prepared->connection());
     }
     return {};
 }
 
 Result<void> Statement::bind(int index, std::int64_t value) {
-    if (sqlite3_bind_int64(prepared_->get(), index, value) != SQLITE_OK) {
-        return failure_of(prepared_->connection());
+    if (sqlite3_bind_int64(m_prepared->get(), index, value) != SQLITE_OK) {
+        return failure_of(m_prepared->connection());
     }
     return {};
 }
 
 Result<void> Statement::bind(int index, std::nullopt_t) {
-    if (sqlite3_bind_null(prepared_->get(), index) != SQLITE_OK) {
-        return failure_of(prepared_->connection());
+    if (sqlite3_bind_null(m_prepared->get(), index) != SQLITE_OK) {
+        return failure_of(m_prepared->connection());
     }
     return {};
 }
 
 Result<bool> Statement::step() {
-    switch (sqlite3_step(prepared_->get())) {
+    switch (sqlite3_step(m_prepared->get())) {
     case SQLITE_ROW:
         return true;
     case SQLITE_DONE:
         return false;
     default:
-        return failure_of(prepared_->connection());
+        return failure_of(m_prepared->connection());
     }
 }
 
@@ -111,13 +111,13 @@ Result<std::int64_t> Statement::run() {
             return std::unexpected(row.error());
         }
         if (!*row) {
-            return sqlite3_changes64(prepared_->connection());
+            return sqlite3_changes64(m_prepared->connection());
         }
     }
 }
 
 std::optional<std::string> Statement::column_text(int column) const {
-    sqlite3_stmt* statement = prepared_->get();
+    sqlite3_stmt* statement = m_prepared->get();
     if (sqlite3_column_type(statement, column) != SQLITE_TEXT) {
         return std::nullopt;
     }
@@ -131,15 +131,15 @@ std::optional<std::string> Statement::column_text(int column) const {
 }
 
 std::optional<std::int64_t> Statement::column_int64(int column) const {
-    if (sqlite3_column_type(prepared_->get(), column) != SQLITE_INTEGER) {
+    if (sqlite3_column_type(m_prepared->get(), column) != SQLITE_INTEGER) {
         return std::nullopt;
     }
-    return sqlite3_column_int64(prepared_->get(), column);
+    return sqlite3_column_int64(m_prepared->get(), column);
 }
 
-bool Statement::column_is_null(int column) const { return sqlite3_column_type(prepared_->get(), column) == SQLITE_NULL; }
+bool Statement::column_is_null(int column) const { return sqlite3_column_type(m_prepared->get(), column) == SQLITE_NULL; }
 
-sqlite3_stmt* Statement::native_handle() const { return prepared_ ? prepared_->get() : nullptr; }
+sqlite3_stmt* Statement::native_handle() const { return m_prepared ? m_prepared->get() : nullptr; }
 
 // ---- Connection ----
 
@@ -150,7 +150,7 @@ void Connection::Closer::operator()(sqlite3* handle) const noexcept {
 }
 
 Connection::Connection(std::unique_ptr<sqlite3, Closer> handle, std::size_t cache_capacity)
-    : handle_(std::move(handle)), cache_capacity_(cache_capacity) {}
+    : m_handle(std::move(handle)), m_cache_capacity(cache_capacity) {}
 
 Connection::~Connection() = default;
 
@@ -186,8 +186,8 @@ Result<void> Connection::execute_batch(std::string_view sql) {
     while (rest != nullptr && rest < end) {
         sqlite3_stmt* raw = nullptr;
         const char* after = nullptr;
-        if (sqlite3_prepare_v2(handle_.get(), rest, static_cast<int>(end - rest), &raw, &after) != SQLITE_OK) {
-            return failure_of(handle_.get());
+        if (sqlite3_prepare_v2(m_handle.get(), rest, static_cast<int>(end - rest), &raw, &after) != SQLITE_OK) {
+            return failure_of(m_handle.get());
         }
         // A null statement means only white space or a comment was left.
         if (raw != nullptr) {
@@ -197,7 +197,7 @@ Result<void> Connection::execute_batch(std::string_view sql) {
                 stepped = sqlite3_step(raw);
             }
             if (stepped != SQLITE_DONE) {
-                return failure_of(handle_.get());
+                return failure_of(m_handle.get());
             }
         }
         rest = after;
@@ -210,8 +210,8 @@ Result<std::shared_ptr<PreparedStatement>> Connection::prepare_new(std::string_v
         return fail("SQL text too long", SQLITE_TOOBIG);
     }
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(handle_.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-        return failure_of(handle_.get());
+    if (sqlite3_prepare_v2(m_handle.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        return failure_of(m_handle.get());
     }
     if (raw == nullptr) {
         return fail("the SQL text holds no statement", SQLITE_MISUSE);
@@ -220,9 +220,9 @@ Result<std::shared_ptr<PreparedStatement>> Connection::prepare_new(std::string_v
 }
 
 Result<Statement> Connection::prepare_cached(std::string_view sql) {
-    const auto found = std::ranges::find(cache_, sql, &CacheEntry::sql);
-    if (found != cache_.end()) {
-        cache_.splice(cache_.begin(), cache_, found);
+    const auto found = std::ranges::find(m_cache, sql, &CacheEntry::sql);
+    if (found != m_cache.end()) {
+        m_cache.splice(m_cache.begin(), m_cache, found);
         // The same text can be wanted again while an earlier use is still reading its rows; resetting
         // the shared statement would pull those rows away, so that second use gets its own copy.
         if (!found->statement->in_use) {
@@ -238,21 +238,21 @@ Result<Statement> Connection::prepare_cached(std::string_view sql) {
     if (!fresh) {
         return std::unexpected(fresh.error());
     }
-    cache_.push_front(CacheEntry{std::string(sql), *fresh});
-    while (cache_.size() > cache_capacity_) {
-        cache_.pop_back();
+    m_cache.push_front(CacheEntry{std::string(sql), *fresh});
+    while (m_cache.size() > m_cache_capacity) {
+        m_cache.pop_back();
     }
     return Statement(std::move(*fresh));
 }
 
-std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(handle_.get()); }
+std::int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(m_handle.get()); }
 
-std::size_t Connection::cached_statement_count() const { return cache_.size(); }
+std::size_t Connection::cached_statement_count() const { return m_cache.size(); }
 
 bool Connection::is_cached(std::string_view sql) const {
-    return std::ranges::find(cache_, sql, &CacheEntry::sql) != cache_.end();
+    return std::ranges::find(m_cache, sql, &CacheEntry::sql) != m_cache.end();
 }
 
-sqlite3* Connection::native_handle() const { return handle_.get(); }
+sqlite3* Connection::native_handle() const { return m_handle.get(); }
 
 }  // namespace orvenko::sqlite

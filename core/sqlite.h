@@ -76,7 +76,7 @@ private:
     explicit Statement(std::shared_ptr<PreparedStatement> prepared);
     void release() noexcept;
 
-    std::shared_ptr<PreparedStatement> prepared_;
+    std::shared_ptr<PreparedStatement> m_prepared;
 };
 
 struct ConnectionSettings {
@@ -151,9 +151,9 @@ private:
 
     // Declared before the cache so that the cache's statements are finalised before the connection
     // is closed.
-    std::unique_ptr<sqlite3, Closer> handle_;
-    std::list<CacheEntry> cache_;  // most recently used first
-    std::size_t cache_capacity_ = 0;
+    std::unique_ptr<sqlite3, Closer> m_handle;
+    std::list<CacheEntry> m_cache;  // most recently used first
+    std::size_t m_cache_capacity = 0;
 };
 
 }  // namespace orvenko::sqlite

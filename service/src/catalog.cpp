@@ -1,4 +1,4 @@
-#include "catalog.hpp"
+#include "catalog.h"
 
 #include <algorithm>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "text.hpp"
+#include "text.h"
 
 namespace pavlune::service {
 
@@ -61,7 +61,7 @@ bool matches(const Recipe& r, const RecipeFilter& f) {
 
 }  // namespace
 
-std::expected<Catalog, Error> Catalog::load(const std::filesystem::path& file) {
+Result<Catalog> Catalog::load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::unexpected(Error{"cannot read " + file.string()});
   std::ostringstream content;
@@ -71,7 +71,7 @@ std::expected<Catalog, Error> Catalog::load(const std::filesystem::path& file) {
   return catalog;
 }
 
-std::expected<Catalog, Error> Catalog::parse(std::string_view json_text) {
+Result<Catalog> Catalog::parse(std::string_view json_text) {
   std::vector<Recipe> recipes;
   try {
     auto document = nlohmann::json::parse(json_text);
@@ -88,13 +88,13 @@ std::expected<Catalog, Error> Catalog::parse(std::string_view json_text) {
 }
 
 const Recipe* Catalog::find(std::string_view id) const {
-  auto it = std::ranges::find(recipes_, id, &Recipe::id);
-  return it == recipes_.end() ? nullptr : &*it;
+  auto it = std::ranges::find(m_recipes, id, &Recipe::id);
+  return it == m_recipes.end() ? nullptr : &*it;
 }
 
 std::vector<const Recipe*> Catalog::search(const RecipeFilter& filter) const {
   std::vector<const Recipe*> found;
-  for (const auto& r : recipes_) {
+  for (const auto& r : m_recipes) {
     if (matches(r, filter)) found.push_back(&r);
   }
   return found;
@@ -105,7 +105,7 @@ std::vector<const Recipe*> Catalog::similar_to(const Recipe& recipe, std::size_t
     return int{other.category == recipe.category} + int{other.area == recipe.area};
   };
   std::vector<const Recipe*> others;
-  for (const auto& r : recipes_) {
+  for (const auto& r : m_recipes) {
     if (r.id != recipe.id && closeness(r) > 0) others.push_back(&r);
   }
   std::ranges::stable_sort(others, std::greater{}, [&](const Recipe* r) { return closeness(*r); });
@@ -115,7 +115,7 @@ std::vector<const Recipe*> Catalog::similar_to(const Recipe& recipe, std::size_t
 
 std::vector<std::string> Catalog::categories() const {
   std::vector<std::string> names;
-  for (const auto& r : recipes_) {
+  for (const auto& r : m_recipes) {
     if (std::ranges::find(names, r.category) == names.end()) names.push_back(r.category);
   }
   std::ranges::sort(names);
@@ -124,8 +124,8 @@ std::vector<std::string> Catalog::categories() const {
 
 const Recipe& Catalog::pick_of_the_day(std::chrono::sys_days day) const {
   auto days = day.time_since_epoch().count();
-  auto count = static_cast<long long>(recipes_.size());
-  return recipes_[static_cast<std::size_t>(((days % count) + count) % count)];
+  auto count = static_cast<long long>(m_recipes.size());
+  return m_recipes[static_cast<std::size_t>(((days % count) + count) % count)];
 }
 
 }  // namespace pavlune::service

@@ -1,9 +1,10 @@
-#include "chat.hpp"
+#include "chat.h"
 
 #include <algorithm>
 #include <array>
 
-#include "text.hpp"
+#include "base/utf8.h"
+#include "text.h"
 
 namespace pavlune::service {
 
@@ -78,7 +79,7 @@ std::vector<std::string> facts_from(const nlohmann::json& facts) {
 std::string subject_of(const ChatRequest& request) {
   if (!request.title.empty()) return request.title;
   auto question = request.last_question();
-  return question.empty() ? std::string("this dish") : text::truncate_utf8(question, 40);
+  return question.empty() ? std::string("this dish") : std::string(orvenko::utf8::first_code_points(question, 40));
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ std::string ChatRequest::last_question() const {
   return {};
 }
 
-std::expected<ChatRequest, Error> parse_chat_request(std::string_view body) {
+Result<ChatRequest> parse_chat_request(std::string_view body) {
   auto document = nlohmann::json::parse(body, nullptr, false);
   if (document.is_discarded() || !document.is_object()) {
     return std::unexpected(Error{"the body is not a JSON object"});
@@ -119,7 +120,7 @@ std::expected<ChatRequest, Error> parse_chat_request(std::string_view body) {
 std::string compose_answer(const ChatRequest& request) {
   auto question = request.last_question();
   std::string answer = request.title.empty() ? "Happy to help." : "Happy to help with " + request.title + ".";
-  if (!question.empty()) answer += " You asked \u201c" + text::truncate_utf8(question, 80) + "\u201d.";
+  if (!question.empty()) answer += " You asked \u201c" + std::string(orvenko::utf8::first_code_points(question, 80)) + "\u201d.";
   const Topic* topic = topic_of(question);
   answer += " ";
   answer += topic ? topic->advice : general_advice;

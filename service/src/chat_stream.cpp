@@ -1,8 +1,8 @@
-#include "chat_stream.hpp"
+#include "chat_stream.h"
 
 #include <algorithm>
 
-#include "json.hpp"
+#include "json.h"
 
 namespace pavlune::service {
 

@@ -1,4 +1,4 @@
-#include "command_line.hpp"
+#include "command_line.h"
 
 #include <charconv>
 #include <string>
@@ -9,7 +9,7 @@ namespace {
 
 constexpr int default_port = 8787;
 
-std::expected<int, Error> port_number(std::string_view text) {
+Result<int> port_number(std::string_view text) {
   int port = -1;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
   if (ec != std::errc{} || end != text.data() + text.size() || port < 0 || port > 65535) {
@@ -20,7 +20,7 @@ std::expected<int, Error> port_number(std::string_view text) {
 
 }  // namespace
 
-std::expected<ServiceConfig, Error> parse_command_line(std::span<const std::string_view> args) {
+Result<ServiceConfig> parse_command_line(std::span<const std::string_view> args) {
   ServiceConfig config;
   config.port = default_port;
   std::optional<std::string> cert;

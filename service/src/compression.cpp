@@ -1,10 +1,10 @@
-#include "compression.hpp"
+#include "compression.h"
 
 #include <charconv>
 #include <stdexcept>
 #include <zlib.h>
 
-#include "text.hpp"
+#include "text.h"
 
 namespace pavlune::service {
 

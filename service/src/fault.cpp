@@ -1,14 +1,14 @@
-#include "fault.hpp"
+#include "fault.h"
 
 #include <charconv>
 
-#include "text.hpp"
+#include "text.h"
 
 namespace pavlune::service {
 
 namespace {
 
-std::expected<long long, Error> number(std::string_view key, std::string_view value,
+Result<long long> number(std::string_view key, std::string_view value,
                                        long long min, long long max) {
   long long parsed = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), parsed);
@@ -20,7 +20,7 @@ std::expected<long long, Error> number(std::string_view key, std::string_view va
   return parsed;
 }
 
-std::expected<bool, Error> flag(std::string_view key, std::string_view value) {
+Result<bool> flag(std::string_view key, std::string_view value) {
   if (value.empty() || value == "1") return true;
   if (value == "0") return false;
   return std::unexpected(Error{"fault " + std::string(key) + " takes no value, 0 or 1"});
@@ -28,7 +28,7 @@ std::expected<bool, Error> flag(std::string_view key, std::string_view value) {
 
 // Parses `value` with `parse` and stores it through `store`, or reports why not.
 template <typename Parse, typename Store>
-std::expected<void, Error> assign(Parse parse, Store store) {
+Result<void> assign(Parse parse, Store store) {
   auto parsed = parse();
   if (!parsed) return std::unexpected(parsed.error());
   store(*parsed);
@@ -37,7 +37,7 @@ std::expected<void, Error> assign(Parse parse, Store store) {
 
 }  // namespace
 
-std::expected<FaultSpec, Error> FaultSpec::parse(std::string_view spec) {
+Result<FaultSpec> FaultSpec::parse(std::string_view spec) {
   std::vector<Setting> settings;
   std::string_view rest = text::trim(spec);
   while (!rest.empty()) {
@@ -60,10 +60,10 @@ std::expected<FaultSpec, Error> FaultSpec::parse(std::string_view spec) {
 
 void FaultSpec::apply_to(Fault& fault) const {
   // Every setting was checked when parsed.
-  for (const auto& setting : settings_) (void)apply(fault, setting);
+  for (const auto& setting : m_settings) (void)apply(fault, setting);
 }
 
-std::expected<void, Error> FaultSpec::apply(Fault& f, const Setting& setting) {
+Result<void> FaultSpec::apply(Fault& f, const Setting& setting) {
   const auto& [key, value] = setting;
   auto milliseconds_value = [&] { return number(key, value, 0, 600'000); };
   auto set_flag = [&](bool& target) {

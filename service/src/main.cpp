@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
+#include "command_line.h"
 
 int main(int argc, char** argv) {
   using namespace pavlune::service;

@@ -1,7 +1,7 @@
-#include "pages.hpp"
+#include "pages.h"
 
-#include "recipe_json.hpp"
-#include "text.hpp"
+#include "recipe_json.h"
+#include "text.h"
 
 namespace pavlune::service {
 

@@ -1,10 +1,10 @@
-#include "png.hpp"
+#include "png.h"
 
 #include <array>
 #include <string_view>
 #include <zlib.h>
 
-#include "compression.hpp"
+#include "compression.h"
 
 namespace pavlune::service {
 

@@ -1,4 +1,4 @@
-#include "recipe_json.hpp"
+#include "recipe_json.h"
 
 namespace pavlune::service {
 

@@ -1,7 +1,8 @@
-#include "reply.hpp"
+#include "reply.h"
 
-#include "compression.hpp"
-#include "text.hpp"
+#include "compression.h"
+#include "text.h"
+#include "base/utf8.h"
 
 namespace pavlune::service {
 
@@ -44,7 +45,7 @@ std::string text_of_length(std::size_t chars, bool multibyte) {
                                        : "The kitchen is out of order. ";
   std::string text;
   while (text.size() < chars * 3 + pattern.size()) text += pattern;
-  return text::truncate_utf8(text, chars);
+  return std::string(orvenko::utf8::first_code_points(text, chars));
 }
 
 bool is_json(std::string_view body) { return nlohmann::json::accept(body); }

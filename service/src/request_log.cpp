@@ -1,4 +1,4 @@
-#include "request_log.hpp"
+#include "request_log.h"
 
 namespace pavlune::service {
 
@@ -28,13 +28,13 @@ Json to_json(const std::optional<RequestRecord>& record) {
 }
 
 void RequestLog::record(RequestRecord request) {
-  std::lock_guard lock(mutex_);
-  last_ = std::move(request);
+  std::lock_guard lock(m_mutex);
+  m_last = std::move(request);
 }
 
 std::optional<RequestRecord> RequestLog::last() const {
-  std::lock_guard lock(mutex_);
-  return last_;
+  std::lock_guard lock(m_mutex);
+  return m_last;
 }
 
 }  // namespace pavlune::service

@@ -1,9 +1,10 @@
-#include "router.hpp"
+#include "router.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "text.hpp"
+#include "text.h"
+#include "base/percent.h"
 
 namespace pavlune::service {
 
@@ -29,7 +30,7 @@ std::string raw_query_value(std::string_view target, std::string_view name) {
   if (question == std::string_view::npos) return {};
   for (auto pair : text::split(target.substr(question + 1), '&')) {
     if (pair.starts_with(name) && (pair.size() == name.size() || pair[name.size()] == '=')) {
-      return text::url_decode(pair.substr(std::min(pair.size(), name.size() + 1)));
+      return orvenko::form_decode(pair.substr(std::min(pair.size(), name.size() + 1)));
     }
   }
   return {};
@@ -38,23 +39,23 @@ std::string raw_query_value(std::string_view target, std::string_view name) {
 }  // namespace
 
 void Router::get(const std::string& pattern, RouteHandler handler) {
-  server_.Get(pattern, with_faults(std::move(handler)));
+  m_server.Get(pattern, with_faults(std::move(handler)));
 }
 
 void Router::post(const std::string& pattern, RouteHandler handler) {
-  server_.Post(pattern, with_faults(std::move(handler)));
+  m_server.Post(pattern, with_faults(std::move(handler)));
 }
 
 void Router::control_get(const std::string& pattern, RouteHandler handler) {
-  server_.Get(pattern, without_faults(std::move(handler)));
+  m_server.Get(pattern, without_faults(std::move(handler)));
 }
 
 void Router::control_post(const std::string& pattern, RouteHandler handler) {
-  server_.Post(pattern, without_faults(std::move(handler)));
+  m_server.Post(pattern, without_faults(std::move(handler)));
 }
 
 httplib::Server::Handler Router::with_faults(RouteHandler handler) const {
-  return [&run_fault = run_fault_, &stop = stop_, scheme = scheme_, fallback = fallback_authority_,
+  return [&run_fault = m_run_fault, &stop = m_stop, scheme = m_scheme, fallback = m_fallback_authority,
           handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
     Exchange ex{req, res, Fault{}, origin_of(req, scheme, fallback), stop};
     run_fault.get().apply_to(ex.fault);
@@ -77,7 +78,7 @@ httplib::Server::Handler Router::with_faults(RouteHandler handler) const {
 }
 
 httplib::Server::Handler Router::without_faults(RouteHandler handler) const {
-  return [&stop = stop_, scheme = scheme_, fallback = fallback_authority_, handler = std::move(handler)](
+  return [&stop = m_stop, scheme = m_scheme, fallback = m_fallback_authority, handler = std::move(handler)](
              const httplib::Request& req, httplib::Response& res) {
     Exchange ex{req, res, Fault{}, origin_of(req, scheme, fallback), stop};
     handler(ex);

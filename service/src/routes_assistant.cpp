@@ -3,9 +3,9 @@
 #include <memory>
 #include <string_view>
 
-#include "chat.hpp"
-#include "chat_stream.hpp"
-#include "routes.hpp"
+#include "chat.h"
+#include "chat_stream.h"
+#include "routes.h"
 
 namespace pavlune::service {
 
@@ -37,7 +37,7 @@ void stream_answer(Exchange& ex, const ChatRequest& request) {
       });
 }
 
-std::expected<ChatRequest, Error> chat_request_of(Exchange& ex) {
+Result<ChatRequest> chat_request_of(Exchange& ex) {
   auto request = parse_chat_request(ex.request.body);
   if (!request) send_error(ex, 400, request.error().message);
   return request;

@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "pages.hpp"
-#include "recipe_json.hpp"
-#include "routes.hpp"
+#include "pages.h"
+#include "recipe_json.h"
+#include "routes.h"
 
 namespace pavlune::service {
 
@@ -14,7 +14,7 @@ std::optional<std::string> token_of(const nlohmann::json& body) {
   return token.get<std::string>();
 }
 
-std::expected<nlohmann::json, Error> json_object_body(const httplib::Request& request) {
+Result<nlohmann::json> json_object_body(const httplib::Request& request) {
   auto body = nlohmann::json::parse(request.body, nullptr, false);
   if (body.is_discarded() || !body.is_object()) return std::unexpected(Error{"the body is not a JSON object"});
   return body;

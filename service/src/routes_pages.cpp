@@ -1,5 +1,5 @@
-#include "pages.hpp"
-#include "routes.hpp"
+#include "pages.h"
+#include "routes.h"
 
 namespace pavlune::service {
 

@@ -1,8 +1,8 @@
 #include <chrono>
 
-#include "recipe_json.hpp"
-#include "routes.hpp"
-#include "tile.hpp"
+#include "recipe_json.h"
+#include "routes.h"
+#include "tile.h"
 
 namespace pavlune::service {
 

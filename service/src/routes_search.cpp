@@ -1,5 +1,5 @@
-#include "routes.hpp"
-#include "search.hpp"
+#include "routes.h"
+#include "search.h"
 
 namespace pavlune::service {
 

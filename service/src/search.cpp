@@ -1,11 +1,12 @@
-#include "search.hpp"
+#include "search.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "recipe_json.hpp"
-#include "text.hpp"
+#include "recipe_json.h"
+#include "text.h"
+#include "base/utf8.h"
 
 namespace pavlune::service {
 
@@ -108,7 +109,7 @@ Json web_search(const Catalog& catalog, std::string_view raw_query, std::string_
   auto& results = answer["results"];
   for (std::size_t i = 0; i < matches.size() && results.size() + 2 < max_results; ++i) {
     const Recipe& r = *matches[i];
-    auto item = result_item(r.name + " \u2014 Pavlune Kitchen", text::truncate_utf8(r.steps.front(), snippet_chars),
+    auto item = result_item(r.name + " \u2014 Pavlune Kitchen", std::string(orvenko::utf8::first_code_points(r.steps.front(), snippet_chars)),
                             absolute(origin, "/pages/recipe/" + text::url_encode(r.id)), "Pavlune Kitchen");
     item["thumbnail"] = preview_url(r, origin);
     results.push_back(std::move(item));

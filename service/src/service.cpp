@@ -1,4 +1,4 @@
-#include "pavlune/service/service.hpp"
+#include "pavlune/service/service.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -6,14 +6,14 @@
 #include <atomic>
 #include <thread>
 
-#include "catalog.hpp"
-#include "link_registry.hpp"
-#include "reply.hpp"
-#include "request_log.hpp"
-#include "router.hpp"
-#include "routes.hpp"
-#include "run_fault.hpp"
-#include "stop_signal.hpp"
+#include "catalog.h"
+#include "link_registry.h"
+#include "reply.h"
+#include "request_log.h"
+#include "router.h"
+#include "routes.h"
+#include "run_fault.h"
+#include "stop_signal.h"
 
 namespace pavlune::service {
 
@@ -60,8 +60,8 @@ std::unique_ptr<httplib::Server> make_server(const std::optional<TlsFiles>& tls)
 std::filesystem::path bundled_data_dir() { return PAVLUNE_SERVICE_DATA_DIR; }
 
 struct Service::Impl {
-  Impl(Catalog catalog_, FaultSpec fault, bool tls)
-      : catalog(std::move(catalog_)), run_fault(std::move(fault)), scheme(tls ? "https" : "http") {}
+  Impl(Catalog m_catalog, FaultSpec fault, bool tls)
+      : catalog(std::move(m_catalog)), run_fault(std::move(fault)), scheme(tls ? "https" : "http") {}
 
   Catalog catalog;
   LinkRegistry links;
@@ -78,7 +78,7 @@ struct Service::Impl {
 
   std::string authority() const { return (host.find(':') == std::string::npos ? host : "[" + host + "]") + ":" + std::to_string(port); }
   void tune_transport();
-  std::expected<void, Error> bind(const std::string& bind_host, int wanted_port);
+  Result<void> bind(const std::string& bind_host, int wanted_port);
   void add_routes();
 };
 
@@ -138,7 +138,7 @@ void Service::Impl::add_routes() {
   add_control_routes(router, log, run_fault);
 }
 
-std::expected<void, Error> Service::Impl::bind(const std::string& bind_host, int wanted_port) {
+Result<void> Service::Impl::bind(const std::string& bind_host, int wanted_port) {
   auto where = bind_host + ":" + std::to_string(wanted_port);
   if (wanted_port == 0) {
     port = server->bind_to_any_port(bind_host);
@@ -153,7 +153,7 @@ std::expected<void, Error> Service::Impl::bind(const std::string& bind_host, int
   return {};
 }
 
-std::expected<std::unique_ptr<Service>, Error> Service::start(ServiceConfig config) {
+Result<std::unique_ptr<Service>> Service::start(ServiceConfig config) {
   auto catalog = Catalog::load(config.data_dir / "recipes.json");
   if (!catalog) return std::unexpected(catalog.error());
   auto fault = FaultSpec::parse(config.fault);
@@ -182,19 +182,19 @@ std::expected<std::unique_ptr<Service>, Error> Service::start(ServiceConfig conf
   return std::unique_ptr<Service>(new Service(std::move(impl)));
 }
 
-Service::Service(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Service::Service(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
 Service::~Service() { stop(); }
 
-int Service::port() const noexcept { return impl_->port; }
+int Service::port() const noexcept { return m_impl->port; }
 
-std::string Service::origin() const { return impl_->scheme + "://" + impl_->authority(); }
+std::string Service::origin() const { return m_impl->scheme + "://" + m_impl->authority(); }
 
 void Service::stop() {
-  if (impl_->stopped.exchange(true)) return;
-  impl_->stop_signal.raise();
-  impl_->server->stop();
-  if (impl_->listener.joinable()) impl_->listener.join();
+  if (m_impl->stopped.exchange(true)) return;
+  m_impl->stop_signal.raise();
+  m_impl->server->stop();
+  if (m_impl->listener.joinable()) m_impl->listener.join();
 }
 
 }  // namespace pavlune::service

@@ -1,4 +1,4 @@
-#include "text.hpp"
+#include "text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,6 @@ namespace pavlune::service::text {
 namespace {
 
 char fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -82,36 +80,6 @@ std::string url_encode(std::string_view s) {
     }
   }
   return out;
-}
-
-std::string url_decode(std::string_view s) {
-  auto hex_value = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = fold(c);
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-  };
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '+') {
-      out += ' ';
-    } else if (s[i] == '%' && i + 2 < s.size() && hex_value(s[i + 1]) >= 0 && hex_value(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-std::string truncate_utf8(std::string_view s, std::size_t max_chars) {
-  std::size_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (is_continuation_byte(s[i])) continue;
-    if (chars == max_chars) return std::string(s.substr(0, i));
-    ++chars;
-  }
-  return std::string(s);
 }
 
 }  // namespace pavlune::service::text

@@ -1,11 +1,11 @@
-#include "tile.hpp"
+#include "tile.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <string_view>
 
-#include "png.hpp"
+#include "png.h"
 
 namespace pavlune::service {
 

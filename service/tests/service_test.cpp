@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pavlune/service/service.hpp"
-#include "text.hpp"
+#include "pavlune/service/service.h"
+#include "text.h"
 
 namespace {
 
@@ -22,17 +22,17 @@ class ServiceTest : public ::testing::Test {
   static void SetUpTestSuite() {
     auto started = Service::start(pavlune::service::ServiceConfig{});  // 127.0.0.1, any free port
     ASSERT_TRUE(started) << started.error().message;
-    service_ = std::move(*started);
+    m_service = std::move(*started);
   }
-  static void TearDownTestSuite() { service_.reset(); }
+  static void TearDownTestSuite() { m_service.reset(); }
 
   static httplib::Client client() {
-    httplib::Client c("127.0.0.1", service_->port());
+    httplib::Client c("127.0.0.1", m_service->port());
     c.set_read_timeout(10, 0);
     return c;
   }
 
-  static inline std::unique_ptr<Service> service_;
+  static inline std::unique_ptr<Service> m_service;
 };
 
 // What a chat client sees: each chunk exactly as it arrived.
@@ -108,7 +108,7 @@ TEST_F(ServiceTest, DailyRecipeIsCompleteAndItsPicturesAreServedFromTheRequestOr
   EXPECT_EQ(json::parse(c.Get("/api/recipe/" + recipe["id"].get<std::string>())->body), recipe);
 
   auto thumb = recipe["thumb"].get<std::string>();
-  std::string origin = "http://127.0.0.1:" + std::to_string(service_->port());
+  std::string origin = "http://127.0.0.1:" + std::to_string(m_service->port());
   ASSERT_TRUE(thumb.starts_with(origin + "/")) << thumb;
   for (const auto& picture : {thumb, thumb + "/preview"}) {
     auto image = c.Get(picture.substr(origin.size()));

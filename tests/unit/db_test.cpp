@@ -34,19 +34,19 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
-        path_ = pattern;
+        m_path = pattern;
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(m_path, ignored);
     }
 
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& path() const { return m_path; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path m_path;
 };
 
 std::vector<std::string> kitchen_schema() {
@@ -112,9 +112,9 @@ SettingRows sorted(SettingRows rows) {
 
 class DbFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path db_path() const { return folder_.path() / kDatabaseName; }
+    std::filesystem::path db_path() const { return m_folder.path() / kDatabaseName; }
 
-    TempFolder folder_;
+    TempFolder m_folder;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -213,28 +213,28 @@ TEST_F(DbOpen, FileThatIsNotADatabaseFailsAndIsLeftByteForByte) {
     for (const auto& [name, content] : cases) {
         SCOPED_TRACE(name);
         write_bytes(db_path(), content);
-        const auto before = folder_listing(folder_.path());
+        const auto before = folder_listing(m_folder.path());
 
         const auto opened = Db::open(db_path(), kitchen_schema());
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error().code & 0xFF, SQLITE_NOTADB) << opened.error().message;
         EXPECT_EQ(read_bytes(db_path()), content);
-        EXPECT_EQ(folder_listing(folder_.path()), before);
+        EXPECT_EQ(folder_listing(m_folder.path()), before);
     }
 }
 
 TEST_F(DbOpen, PathThatCannotBeOpenedFailsAndCreatesNothing) {
     const std::vector<std::pair<std::string_view, std::filesystem::path>> cases{
-        {"a folder", folder_.path()},
-        {"inside a missing folder", folder_.path() / "missing" / kDatabaseName},
-        {"a NUL inside the path", folder_.path() / "orvenko\0.sqlite"s},
+        {"a folder", m_folder.path()},
+        {"inside a missing folder", m_folder.path() / "missing" / kDatabaseName},
+        {"a NUL inside the path", m_folder.path() / "orvenko\0.sqlite"s},
     };
     for (const auto& [name, path] : cases) {
         SCOPED_TRACE(name);
         const auto opened = Db::open(path, kitchen_schema());
         ASSERT_FALSE(opened);
         EXPECT_FALSE(opened.error().message.empty());
-        EXPECT_TRUE(folder_listing(folder_.path()).empty());
+        EXPECT_TRUE(folder_listing(m_folder.path()).empty());
     }
 }
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "pavlune/service/service.hpp"
+#include "pavlune/service/service.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
 
@@ -83,10 +83,10 @@ void write_untrusted_certificate(const std::filesystem::path& certificate, const
 
 class HttpTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { service_ = start_service(); }
-    static void TearDownTestSuite() { service_.reset(); }
+    static void SetUpTestSuite() { m_service = start_service(); }
+    static void TearDownTestSuite() { m_service.reset(); }
 
-    static std::string origin() { return service_->origin(); }
+    static std::string origin() { return m_service->origin(); }
     static std::string url(std::string_view path) { return origin() + std::string(path); }
 
     template <class T>
@@ -102,7 +102,7 @@ protected:
 
     // What the service itself answers, read with another client.
     static httplib::Result direct(const std::string& path, httplib::Headers headers = {}) {
-        httplib::Client client("127.0.0.1", service_->port());
+        httplib::Client client("127.0.0.1", m_service->port());
         return client.Get(path, headers);
     }
     static Json last_request() { return Json::parse(direct("/__last")->body); }
@@ -110,7 +110,7 @@ protected:
     static void mark() { direct("/api/categories?marker"); }
     static bool requested_since_mark() { return last_request()["query"] != "marker"; }
 
-    static inline std::unique_ptr<Service> service_;
+    static inline std::unique_ptr<Service> m_service;
     test_support::TempFolder folder;
     std::shared_ptr<Db> db = [this] {
         auto opened = Db::open(folder.path() / "orvenko.sqlite", {});

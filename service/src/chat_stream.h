@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fault.hpp"
+#include "fault.h"
 
 namespace pavlune::service {
 

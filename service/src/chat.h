@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "json.hpp"
-#include "pavlune/service/error.hpp"
+#include "json.h"
+#include "pavlune/service/error.h"
 
 namespace pavlune::service {
 
@@ -24,7 +24,7 @@ struct ChatRequest {
   std::string last_question() const;
 };
 
-std::expected<ChatRequest, Error> parse_chat_request(std::string_view body);
+Result<ChatRequest> parse_chat_request(std::string_view body);
 
 // A few sentences built from the question and the page's context. Always holds
 // multi-byte characters so clients meet real UTF-8 on every answer.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "catalog.hpp"
+#include "catalog.h"
 
 namespace pavlune::service {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "json.hpp"
+#include "json.h"
 
 namespace pavlune::service {
 
@@ -30,8 +30,8 @@ class RequestLog {
   std::optional<RequestRecord> last() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<RequestRecord> last_;
+  mutable std::mutex m_mutex;
+  std::optional<RequestRecord> m_last;
 };
 
 }  // namespace pavlune::service

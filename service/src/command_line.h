@@ -4,12 +4,12 @@
 #include <span>
 #include <string_view>
 
-#include "pavlune/service/service.hpp"
+#include "pavlune/service/service.h"
 
 namespace pavlune::service {
 
 // --host H --port P --data DIR --cert FILE --key FILE --fault SPEC
-std::expected<ServiceConfig, Error> parse_command_line(std::span<const std::string_view> args);
+Result<ServiceConfig> parse_command_line(std::span<const std::string_view> args);
 
 inline constexpr std::string_view usage =
     "usage: pavlune-service [--host 127.0.0.1] [--port 8787] [--data DIR]\n"

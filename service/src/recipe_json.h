@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "catalog.hpp"
-#include "json.hpp"
+#include "catalog.h"
+#include "json.h"
 
 namespace pavlune::service {
 

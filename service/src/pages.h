@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "catalog.hpp"
+#include "catalog.h"
 
 namespace pavlune::service {
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "reply.hpp"
-#include "run_fault.hpp"
-#include "stop_signal.hpp"
+#include "reply.h"
+#include "run_fault.h"
+#include "stop_signal.h"
 
 namespace pavlune::service {
 
@@ -21,11 +21,11 @@ class Router {
  public:
   Router(httplib::Server& server, const RunFault& run_fault, const StopSignal& stop, std::string scheme,
          std::string fallback_authority)
-      : server_(server),
-        run_fault_(run_fault),
-        stop_(stop),
-        scheme_(std::move(scheme)),
-        fallback_authority_(std::move(fallback_authority)) {}
+      : m_server(server),
+        m_run_fault(run_fault),
+        m_stop(stop),
+        m_scheme(std::move(scheme)),
+        m_fallback_authority(std::move(fallback_authority)) {}
 
   void get(const std::string& pattern, RouteHandler handler);
   void post(const std::string& pattern, RouteHandler handler);
@@ -36,11 +36,11 @@ class Router {
   httplib::Server::Handler with_faults(RouteHandler handler) const;
   httplib::Server::Handler without_faults(RouteHandler handler) const;
 
-  httplib::Server& server_;
-  const RunFault& run_fault_;
-  const StopSignal& stop_;
-  std::string scheme_;
-  std::string fallback_authority_;
+  httplib::Server& m_server;
+  const RunFault& m_run_fault;
+  const StopSignal& m_stop;
+  std::string m_scheme;
+  std::string m_fallback_authority;
 };
 
 }  // namespace pavlune::service

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pavlune/service/error.hpp"
+#include "pavlune/service/error.h"
 
 namespace pavlune::service {
 
@@ -30,7 +30,7 @@ struct ServiceConfig {
 // The stand-in web service, running on its own threads until stopped.
 class Service {
  public:
-  static std::expected<std::unique_ptr<Service>, Error> start(ServiceConfig config);
+  static Result<std::unique_ptr<Service>> start(ServiceConfig config);
 
   Service(const Service&) = delete;
   Service& operator=(const Service&) = delete;
@@ -47,7 +47,7 @@ class Service {
 
  private:
   explicit Service(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> m_impl;
 };
 
 }  // namespace pavlune::service

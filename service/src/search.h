@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "catalog.hpp"
-#include "json.hpp"
+#include "catalog.h"
+#include "json.h"
 
 namespace pavlune::service {
 

@@ -29,8 +29,8 @@ class LinkRegistry {
     LinkState state;
     bool gone = false;
   };
-  mutable std::mutex mutex_;
-  std::map<std::string, Entry> tokens_;
+  mutable std::mutex m_mutex;
+  std::map<std::string, Entry> m_tokens;
 };
 
 }  // namespace pavlune::service

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "pavlune/service/error.hpp"
+#include "pavlune/service/error.h"
 
 namespace pavlune::service {
 
@@ -44,21 +44,21 @@ struct Fault {
 class FaultSpec {
  public:
   FaultSpec() = default;
-  static std::expected<FaultSpec, Error> parse(std::string_view spec);
+  static Result<FaultSpec> parse(std::string_view spec);
 
-  const std::string& text() const noexcept { return text_; }
-  bool empty() const noexcept { return settings_.empty(); }
+  const std::string& text() const noexcept { return m_text; }
+  bool empty() const noexcept { return m_settings.empty(); }
   void apply_to(Fault& fault) const;
 
  private:
   using Setting = std::pair<std::string, std::string>;
   FaultSpec(std::string text, std::vector<Setting> settings)
-      : text_(std::move(text)), settings_(std::move(settings)) {}
+      : m_text(std::move(text)), m_settings(std::move(settings)) {}
 
-  static std::expected<void, Error> apply(Fault& fault, const Setting& setting);
+  static Result<void> apply(Fault& fault, const Setting& setting);
 
-  std::string text_;
-  std::vector<Setting> settings_;
+  std::string m_text;
+  std::vector<Setting> m_settings;
 };
 
 }  // namespace pavlune::service

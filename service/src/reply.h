@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "fault.hpp"
-#include "json.hpp"
-#include "stop_signal.hpp"
+#include "fault.h"
+#include "json.h"
+#include "stop_signal.h"
 
 namespace pavlune::service {
 

@@ -16,9 +16,5 @@ std::string_view trim(std::string_view s);
 std::vector<std::string_view> split(std::string_view s, char separator);
 std::string html_escape(std::string_view s);
 std::string url_encode(std::string_view s);
-// Percent-decoding of a query component; '+' is a space.
-std::string url_decode(std::string_view s);
-// Cuts to at most `max_chars` code points, never inside a UTF-8 sequence.
-std::string truncate_utf8(std::string_view s, std::size_t max_chars);
 
 }  // namespace pavlune::service::text

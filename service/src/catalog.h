@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pavlune/service/error.hpp"
+#include "pavlune/service/error.h"
 
 namespace pavlune::service {
 
@@ -43,10 +43,10 @@ struct RecipeFilter {
 
 class Catalog {
  public:
-  static std::expected<Catalog, Error> load(const std::filesystem::path& file);
-  static std::expected<Catalog, Error> parse(std::string_view json_text);
+  static Result<Catalog> load(const std::filesystem::path& file);
+  static Result<Catalog> parse(std::string_view json_text);
 
-  const std::vector<Recipe>& recipes() const noexcept { return recipes_; }
+  const std::vector<Recipe>& recipes() const noexcept { return m_recipes; }
   const Recipe* find(std::string_view id) const;
   std::vector<const Recipe*> search(const RecipeFilter& filter) const;
   // Others sharing both category and area come first, then either one.
@@ -57,8 +57,8 @@ class Catalog {
   const Recipe& pick_of_the_day(std::chrono::sys_days day) const;
 
  private:
-  explicit Catalog(std::vector<Recipe> recipes) : recipes_(std::move(recipes)) {}
-  std::vector<Recipe> recipes_;
+  explicit Catalog(std::vector<Recipe> recipes) : m_recipes(std::move(recipes)) {}
+  std::vector<Recipe> m_recipes;
 };
 
 }  // namespace pavlune::service

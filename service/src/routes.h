@@ -1,10 +1,10 @@
 #pragma once
 
-#include "catalog.hpp"
-#include "link_registry.hpp"
-#include "request_log.hpp"
-#include "router.hpp"
-#include "run_fault.hpp"
+#include "catalog.h"
+#include "link_registry.h"
+#include "request_log.h"
+#include "router.h"
+#include "run_fault.h"
 
 namespace pavlune::service {
 

@@ -12,22 +12,22 @@ class StopSignal {
  public:
   // False when the service began stopping before the time was up.
   bool sleep_for(std::chrono::milliseconds duration) const {
-    std::unique_lock lock(mutex_);
-    return !raised_changed_.wait_for(lock, duration, [this] { return raised_; });
+    std::unique_lock lock(m_mutex);
+    return !m_raised_changed.wait_for(lock, duration, [this] { return m_raised; });
   }
 
   void raise() {
     {
-      std::lock_guard lock(mutex_);
-      raised_ = true;
+      std::lock_guard lock(m_mutex);
+      m_raised = true;
     }
-    raised_changed_.notify_all();
+    m_raised_changed.notify_all();
   }
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable raised_changed_;
-  bool raised_ = false;
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_raised_changed;
+  bool m_raised = false;
 };
 
 }  // namespace pavlune::service

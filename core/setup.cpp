@@ -26,8 +26,11 @@ void hide_main_on_close(shell::WindowEvent& event) {
 }
 
 shell::WindowEventRule hide_on_blur(std::shared_ptr<shell::Window> window) {
-    return [window = std::move(window)](shell::WindowEvent& event) {
-        if (event.kind == shell::WindowEventKind::FocusLost) window->hide();
+    // The rule lives inside the window it hides, so it holds it weakly: a strong hold would keep the
+    // window alive through its own rule.
+    return [held = std::weak_ptr<shell::Window>(window)](shell::WindowEvent& event) {
+        if (event.kind != shell::WindowEventKind::FocusLost) return;
+        if (auto window = held.lock()) window->hide();
     };
 }
 

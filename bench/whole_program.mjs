@@ -117,10 +117,11 @@ function freePort() {
   });
 }
 
-// The pages' clock ticks in whole milliseconds, finer than one call, so each sample is the mean of
-// a batch of ten sequential calls: median and p99 are over the batches, mean over all calls.
+// The pages' clock ticks in whole milliseconds, far coarser than one call, so each sample is the
+// mean of a batch of 100 sequential calls (a resolution of 0.01 ms): median and p99 are over the
+// batches, the mean over all calls.
 async function measureCalls(calls, call) {
-  const batch = 10;
+  const batch = 100;
   const samples = [];
   const begin = performance.now();
   for (let i = 0; i < calls; i += batch) {
@@ -176,7 +177,7 @@ async function roundTrip(binary, invoke, calls) {
 
 const ratio = (a, b) => (a / b).toFixed(2) + "x";
 const { starts, memory } = await startAndMemory();
-const calls = 1000;
+const calls = 20000;
 const app = await roundTrip(program, `window.__pavlune.invoke("product_info", {})`, calls);
 const base = await roundTrip(bare, `window.webkit.messageHandlers.echo.postMessage(JSON.stringify({ cmd: "product_info", args: {} })).then(JSON.parse)`, calls);
 

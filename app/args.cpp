@@ -11,7 +11,7 @@ namespace {
 // the wrong type; a whole number outside the target's range is the wrong value.
 template <class Int>
 orvenko::Result<Int> read_integer(const Json* value, std::string_view command, std::string_view key,
-                                             std::string_view expected) {
+                                  std::string_view expected) {
     if (value == nullptr) return orvenko::fail(missing_key(command, key));
     if (value->is_number_unsigned()) {
         auto number = value->get<std::uint64_t>();
@@ -59,14 +59,15 @@ std::string missing_key(std::string_view command, std::string_view key) {
 }
 
 orvenko::Result<std::string> ArgType<std::string>::read(const Json* value, std::string_view command,
-                                                                     std::string_view key) {
+                                                        std::string_view key) {
     if (value == nullptr) return orvenko::fail(missing_key(command, key));
     if (!value->is_string()) return orvenko::fail(invalid_type(*value, "a string"));
     return value->get<std::string>();
 }
 
-orvenko::Result<std::optional<std::string>> ArgType<std::optional<std::string>>::read(
-    const Json* value, std::string_view, std::string_view) {
+orvenko::Result<std::optional<std::string>> ArgType<std::optional<std::string>>::read(const Json* value,
+                                                                                      std::string_view,
+                                                                                      std::string_view) {
     if (value == nullptr || value->is_null()) return std::nullopt;
     if (!value->is_string()) return orvenko::fail(invalid_type(*value, "a string"));
     return value->get<std::string>();
@@ -79,28 +80,30 @@ orvenko::Result<bool> ArgType<bool>::read(const Json* value, std::string_view co
 }
 
 orvenko::Result<std::uint32_t> ArgType<std::uint32_t>::read(const Json* value, std::string_view command,
-                                                                       std::string_view key) {
+                                                            std::string_view key) {
     return read_integer<std::uint32_t>(value, command, key, "u32");
 }
 
 orvenko::Result<std::uint64_t> ArgType<std::uint64_t>::read(const Json* value, std::string_view command,
-                                                                       std::string_view key) {
+                                                            std::string_view key) {
     return read_integer<std::uint64_t>(value, command, key, "u64");
 }
 
 orvenko::Result<std::int64_t> ArgType<std::int64_t>::read(const Json* value, std::string_view command,
-                                                                     std::string_view key) {
+                                                          std::string_view key) {
     return read_integer<std::int64_t>(value, command, key, "i64");
 }
 
-orvenko::Result<std::optional<std::uint64_t>> ArgType<std::optional<std::uint64_t>>::read(
-    const Json* value, std::string_view command, std::string_view key) {
+orvenko::Result<std::optional<std::uint64_t>> ArgType<std::optional<std::uint64_t>>::read(const Json* value,
+                                                                                          std::string_view command,
+                                                                                          std::string_view key) {
     if (value == nullptr || value->is_null()) return std::nullopt;
     return read_integer<std::uint64_t>(value, command, key, "u64");
 }
 
-orvenko::Result<std::vector<std::string>> ArgType<std::vector<std::string>>::read(
-    const Json* value, std::string_view command, std::string_view key) {
+orvenko::Result<std::vector<std::string>> ArgType<std::vector<std::string>>::read(const Json* value,
+                                                                                  std::string_view command,
+                                                                                  std::string_view key) {
     if (value == nullptr) return orvenko::fail(missing_key(command, key));
     if (!value->is_array()) return orvenko::fail(invalid_type(*value, "a sequence"));
     std::vector<std::string> texts;
@@ -112,8 +115,7 @@ orvenko::Result<std::vector<std::string>> ArgType<std::vector<std::string>>::rea
     return texts;
 }
 
-orvenko::Result<Favorite> ArgType<Favorite>::read(const Json* value, std::string_view command,
-                                                             std::string_view key) {
+orvenko::Result<Favorite> ArgType<Favorite>::read(const Json* value, std::string_view command, std::string_view key) {
     if (value == nullptr) return orvenko::fail(missing_key(command, key));
     return read_favorite(*value);
 }

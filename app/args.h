@@ -41,7 +41,7 @@ struct ArgType<std::string> {
 template <>
 struct ArgType<std::optional<std::string>> {
     static orvenko::Result<std::optional<std::string>> read(const Json* value, std::string_view command,
-                                                                      std::string_view key);
+                                                            std::string_view key);
 };
 template <>
 struct ArgType<bool> {
@@ -49,28 +49,25 @@ struct ArgType<bool> {
 };
 template <>
 struct ArgType<std::uint32_t> {
-    static orvenko::Result<std::uint32_t> read(const Json* value, std::string_view command,
-                                                          std::string_view key);
+    static orvenko::Result<std::uint32_t> read(const Json* value, std::string_view command, std::string_view key);
 };
 template <>
 struct ArgType<std::uint64_t> {
-    static orvenko::Result<std::uint64_t> read(const Json* value, std::string_view command,
-                                                          std::string_view key);
+    static orvenko::Result<std::uint64_t> read(const Json* value, std::string_view command, std::string_view key);
 };
 template <>
 struct ArgType<std::int64_t> {
-    static orvenko::Result<std::int64_t> read(const Json* value, std::string_view command,
-                                                         std::string_view key);
+    static orvenko::Result<std::int64_t> read(const Json* value, std::string_view command, std::string_view key);
 };
 template <>
 struct ArgType<std::optional<std::uint64_t>> {
     static orvenko::Result<std::optional<std::uint64_t>> read(const Json* value, std::string_view command,
-                                                                        std::string_view key);
+                                                              std::string_view key);
 };
 template <>
 struct ArgType<std::vector<std::string>> {
     static orvenko::Result<std::vector<std::string>> read(const Json* value, std::string_view command,
-                                                                    std::string_view key);
+                                                          std::string_view key);
 };
 
 template <>
@@ -91,7 +88,7 @@ struct StateParam {
     orvenko::Result<Value> read(const shell::CommandCall& call) const {
         if (auto object = call.app->state().template get<T>()) return object;
         return orvenko::fail("state `" + std::string(key) + "` of command `" + call.name +
-                               "` is not available yet: the program is still starting");
+                             "` is not available yet: the program is still starting");
     }
 };
 
@@ -104,7 +101,9 @@ struct ArgParam {
         if (call.payload.is_object())
             if (auto it = call.payload.find(key); it != call.payload.end()) value = &*it;
         auto read = ArgType<T>::read(value, call.name, key);
-        if (!read) return orvenko::fail("invalid args `" + std::string(key) + "` for command `" + call.name + "`: " + read.error().message);
+        if (!read)
+            return orvenko::fail("invalid args `" + std::string(key) + "` for command `" + call.name +
+                                 "`: " + read.error().message);
         return read;
     }
 };
@@ -112,7 +111,7 @@ struct ArgParam {
 // Reads every parameter in order and stops at the first failure.
 template <class... Params>
 orvenko::Result<std::tuple<typename Params::Value...>> read_params(const shell::CommandCall& call,
-                                                                              const Params&... params) {
+                                                                   const Params&... params) {
     std::tuple<std::optional<typename Params::Value>...> slots;
     orvenko::Error error;
     auto read_one = [&](auto& slot, const auto& param) {
@@ -126,11 +125,13 @@ orvenko::Result<std::tuple<typename Params::Value...>> read_params(const shell::
     };
     bool complete = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return (read_one(std::get<I>(slots), params) && ...);
-    }(std::index_sequence_for<Params...>{});
+    }
+    (std::index_sequence_for<Params...>{});
     if (!complete) return orvenko::fail(std::move(error));
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::tuple<typename Params::Value...>(std::move(*std::get<I>(slots))...);
-    }(std::index_sequence_for<Params...>{});
+    }
+    (std::index_sequence_for<Params...>{});
 }
 
 }  // namespace pavlune::args

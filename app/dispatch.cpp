@@ -28,7 +28,9 @@ using Json = nlohmann::ordered_json;
 template <class T>
 struct IsRecordList : std::false_type {};
 template <class T>
-struct IsRecordList<std::vector<T>> : std::bool_constant<requires(std::string& out, const T& t) { append_json(out, t); }> {};
+    struct IsRecordList<std::vector<T>> : std::bool_constant < requires(std::string& out, const T& t) {
+    append_json(out, t);
+} > {};
 
 // Records write themselves as text, which fixes their keys' order.
 template <class Record>
@@ -45,10 +47,16 @@ std::string record_list_text(const std::vector<Record>& records) {
 // record list is written as text, any other value is encoded.
 template <class Value>
 void settle(CommandCall& call, Value&& value) {
-    if constexpr (requires { value.has_value(); value.error(); }) {
-        if (!value) call.responder.reject(value.error().message);
-        else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>) call.responder.resolve(nullptr);
-        else settle(call, std::move(*value));
+    if constexpr (requires {
+                      value.has_value();
+                      value.error();
+                  }) {
+        if (!value)
+            call.responder.reject(value.error().message);
+        else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>)
+            call.responder.resolve(nullptr);
+        else
+            settle(call, std::move(*value));
     } else if constexpr (IsRecordList<std::remove_cvref_t<Value>>::value) {
         call.responder.resolve_json_text(record_list_text(value));
     } else {
@@ -96,83 +104,107 @@ struct Command {
 constexpr std::array kCommands{
     Command{"product_info",
             [](CommandCall& c) {
-                run_sync(c, [](std::shared_ptr<Core> core) { return orvenko::commands::product_info(*core); },
-                         StateParam<Core>{"core"});
+                run_sync(
+                    c, [](std::shared_ptr<Core> core) { return orvenko::commands::product_info(*core); },
+                    StateParam<Core>{"core"});
             }},
     Command{"window_show",
             [](CommandCall& c) {
-                run_sync(c, [](std::shared_ptr<shell::App> app, std::string label) {
-                    orvenko::commands::window_show(*app, label);
-                }, AppParam{}, ArgParam<std::string>{"label"});
+                run_sync(
+                    c,
+                    [](std::shared_ptr<shell::App> app, std::string label) {
+                        orvenko::commands::window_show(*app, label);
+                    },
+                    AppParam{}, ArgParam<std::string>{"label"});
             }},
     Command{"window_hide",
             [](CommandCall& c) {
-                run_sync(c, [](std::shared_ptr<shell::App> app, std::string label) {
-                    orvenko::commands::window_hide(*app, label);
-                }, AppParam{}, ArgParam<std::string>{"label"});
+                run_sync(
+                    c,
+                    [](std::shared_ptr<shell::App> app, std::string label) {
+                        orvenko::commands::window_hide(*app, label);
+                    },
+                    AppParam{}, ArgParam<std::string>{"label"});
             }},
-    Command{"keep_awake",
-            [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
+    Command{"keep_awake", [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
     Command{"settings_all",
             [](CommandCall& c) {
-                run_sync(c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
+                run_sync(
+                    c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
             }},
     Command{"settings_set",
             [](CommandCall& c) {
-                run_sync(c, [](CorePtr core, std::string key, std::string value) {
-                    return orvenko::commands::settings_set(*core, key, value);
-                }, StateParam<Core>{"core"}, ArgParam<std::string>{"key"}, ArgParam<std::string>{"value"});
+                run_sync(
+                    c,
+                    [](CorePtr core, std::string key, std::string value) {
+                        return orvenko::commands::settings_set(*core, key, value);
+                    },
+                    StateParam<Core>{"core"}, ArgParam<std::string>{"key"}, ArgParam<std::string>{"value"});
             }},
     Command{"shopping_clear_checked",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
-                         StateParam<Core>{"core"});
+                run_sync(
+                    c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
+                    StateParam<Core>{"core"});
             }},
     Command{"shopping_remove",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
-                         AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
+                run_sync(
+                    c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
     Command{"shopping_toggle",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
-                         AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
+                run_sync(
+                    c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
     Command{"shopping_add_many",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
-                               OptionalText recipe_name) {
-                    return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
-                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::vector<std::string>>{"items"},
-                   ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
+                run_sync(
+                    c,
+                    [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
+                       OptionalText recipe_name) {
+                        return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
+                    },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::vector<std::string>>{"items"},
+                    ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
             }},
     Command{"shopping_add",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id,
-                               OptionalText recipe_name) {
-                    return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
-                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"text"},
-                   ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
+                run_sync(
+                    c,
+                    [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id, OptionalText recipe_name) {
+                        return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
+                    },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"text"},
+                    ArgParam<OptionalText>{"recipeId"}, ArgParam<OptionalText>{"recipeName"});
             }},
     Command{"shopping_list",
             [](CommandCall& c) {
-                run_sync(c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
+                run_sync(
+                    c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
             }},
     Command{"fav_toggle",
             [](CommandCall& c) {
-                run_sync(c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
-                         AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
+                run_sync(
+                    c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
             }},
     Command{"fav_list",
             [](CommandCall& c) {
-                run_sync(c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
+                run_sync(
+                    c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
             }},
     Command{"api_get",
             [](CommandCall& c) {
-                run_async(c, [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
-                    return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
-                }, AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
-                   ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
+                run_async(
+                    c,
+                    [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
+                        return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
+                    },
+                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
+                    ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
             }},
     Command{"js_log",
             [](CommandCall& c) {
@@ -180,8 +212,10 @@ constexpr std::array kCommands{
             }},
 };
 
-constexpr auto kShortestName = std::ranges::min(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
-constexpr auto kLongestName = std::ranges::max(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+constexpr auto kShortestName =
+    std::ranges::min(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
+constexpr auto kLongestName =
+    std::ranges::max(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();
 
 // Names are compared only with the table's names of the same length; nothing is allocated.
 const Command* find_command(std::string_view name) {

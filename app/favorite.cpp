@@ -12,8 +12,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 void append_nullable(std::string& out, const std::optional<std::string>& text) {
-    if (text) orvenko::append_json_string(out, *text);
-    else out += "null";
+    if (text)
+        orvenko::append_json_string(out, *text);
+    else
+        out += "null";
 }
 
 orvenko::Result<std::string> required_text(const Json& value) {
@@ -96,7 +98,8 @@ orvenko::Result<Favorite> read_favorite(const Json& value) {
     static constexpr const char* kKeys[] = {"recipeId", "name", "thumb", "category", "area", "addedAt"};
     if (value.is_object()) {
         for (int required = 0; required < 2; ++required)
-            if (!value.contains(kKeys[required])) return orvenko::fail(fmt::format("missing field `{}`", kKeys[required]));
+            if (!value.contains(kKeys[required]))
+                return orvenko::fail(fmt::format("missing field `{}`", kKeys[required]));
         return read_fields([&](int i) -> const Json* {
             auto it = value.find(kKeys[i]);
             return it == value.end() ? nullptr : &*it;
@@ -104,10 +107,12 @@ orvenko::Result<Favorite> read_favorite(const Json& value) {
     }
     if (value.is_array()) {
         if (value.size() < 5)
-            return orvenko::fail(fmt::format("invalid length {}, expected struct Favorite with 6 elements", value.size()));
+            return orvenko::fail(
+                fmt::format("invalid length {}, expected struct Favorite with 6 elements", value.size()));
         if (value.size() > 6)
             return orvenko::fail(fmt::format("invalid length {}, expected fewer elements in array", value.size()));
-        return read_fields([&](int i) -> const Json* { return i < static_cast<int>(value.size()) ? &value[i] : nullptr; });
+        return read_fields(
+            [&](int i) -> const Json* { return i < static_cast<int>(value.size()) ? &value[i] : nullptr; });
     }
     return orvenko::fail(args::invalid_type(value, "struct Favorite"));
 }

@@ -8,8 +8,7 @@ namespace pavlune::store {
 
 namespace {
 
-constexpr std::string_view kFindOpenItem =
-    "SELECT id FROM shopping_items WHERE lower(text)=lower(?1) AND checked=0";
+constexpr std::string_view kFindOpenItem = "SELECT id FROM shopping_items WHERE lower(text)=lower(?1) AND checked=0";
 constexpr std::string_view kInsertItem =
     "INSERT INTO shopping_items(text, checked, recipe_id, recipe_name, created_at) VALUES(?1,0,?2,?3,?4)";
 constexpr std::string_view kListItems =
@@ -56,8 +55,10 @@ std::optional<std::optional<std::string>> nullable_text(const orvenko::sqlite::S
 
 void run_one(orvenko::Db& db, std::string_view sql, std::optional<std::int64_t> id = std::nullopt) {
     auto connection = db.lock();
-    if (id) (void)connection->execute(sql, *id);
-    else (void)connection->execute(sql);
+    if (id)
+        (void)connection->execute(sql, *id);
+    else
+        (void)connection->execute(sql);
 }
 
 }  // namespace
@@ -111,17 +112,18 @@ std::int64_t shopping_add_many(shell::App& app, orvenko::Core& core, const std::
 }
 
 std::vector<ShoppingItem> shopping_list(orvenko::Core& core) {
-    return read_rows<ShoppingItem>(*core.db, kListItems, [](const orvenko::sqlite::Statement& row) -> std::optional<ShoppingItem> {
-        auto id = row.column_int64(0);
-        auto text = row.column_text(1);
-        auto checked = row.column_int64(2);
-        auto recipe_id = nullable_text(row, 3);
-        auto recipe_name = nullable_text(row, 4);
-        auto created_at = row.column_int64(5);
-        if (!id || !text || !checked || !recipe_id || !recipe_name || !created_at) return std::nullopt;
-        return ShoppingItem{*id, std::move(*text), *checked != 0, std::move(*recipe_id), std::move(*recipe_name),
-                            *created_at};
-    });
+    return read_rows<ShoppingItem>(
+        *core.db, kListItems, [](const orvenko::sqlite::Statement& row) -> std::optional<ShoppingItem> {
+            auto id = row.column_int64(0);
+            auto text = row.column_text(1);
+            auto checked = row.column_int64(2);
+            auto recipe_id = nullable_text(row, 3);
+            auto recipe_name = nullable_text(row, 4);
+            auto created_at = row.column_int64(5);
+            if (!id || !text || !checked || !recipe_id || !recipe_name || !created_at) return std::nullopt;
+            return ShoppingItem{
+                *id, std::move(*text), *checked != 0, std::move(*recipe_id), std::move(*recipe_name), *created_at};
+        });
 }
 
 void shopping_toggle(shell::App& app, orvenko::Core& core, std::int64_t id) {
@@ -158,17 +160,19 @@ bool fav_toggle(shell::App& app, orvenko::Core& core, const Favorite& fav) {
 }
 
 std::vector<Favorite> fav_list(orvenko::Core& core) {
-    return read_rows<Favorite>(*core.db, kListFavorites, [](const orvenko::sqlite::Statement& row) -> std::optional<Favorite> {
-        auto recipe_id = row.column_text(0);
-        auto name = row.column_text(1);
-        auto thumb = nullable_text(row, 2);
-        auto category = nullable_text(row, 3);
-        auto area = nullable_text(row, 4);
-        auto added_at = row.column_int64(5);
-        if (!recipe_id || !name || !thumb || !category || !area || !added_at) return std::nullopt;
-        return Favorite{std::move(*recipe_id), std::move(*name), std::move(*thumb), std::move(*category),
-                        std::move(*area), *added_at};
-    });
+    return read_rows<Favorite>(*core.db, kListFavorites,
+                               [](const orvenko::sqlite::Statement& row) -> std::optional<Favorite> {
+                                   auto recipe_id = row.column_text(0);
+                                   auto name = row.column_text(1);
+                                   auto thumb = nullable_text(row, 2);
+                                   auto category = nullable_text(row, 3);
+                                   auto area = nullable_text(row, 4);
+                                   auto added_at = row.column_int64(5);
+                                   if (!recipe_id || !name || !thumb || !category || !area || !added_at)
+                                       return std::nullopt;
+                                   return Favorite{std::move(*recipe_id), std::move(*name), std::move(*thumb),
+                                                   std::move(*category),  std::move(*area), *added_at};
+                               });
 }
 
 }  // namespace pavlune::store

@@ -14,8 +14,10 @@ std::string escape_control(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\\': out += "\\\\"; break;
         default:
-            if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
-            else out += static_cast<char>(c);
+            if (c < 0x20 || c == 0x7f)
+                out += fmt::format("\\x{:02x}", c);
+            else
+                out += static_cast<char>(c);
         }
     }
     return out;
@@ -27,12 +29,18 @@ std::string quoted_list(const std::vector<std::string>& texts) {
         if (i) out += ", ";
         out += '"';
         for (unsigned char c : texts[i]) {
-            if (c == '"' || c == '\\') out += {'\\', static_cast<char>(c)};
-            else if (c == '\n') out += "\\n";
-            else if (c == '\r') out += "\\r";
-            else if (c == '\t') out += "\\t";
-            else if (c < 0x20 || c == 0x7f) out += fmt::format("\\u{{{:x}}}", c);
-            else out += static_cast<char>(c);
+            if (c == '"' || c == '\\')
+                out += {'\\', static_cast<char>(c)};
+            else if (c == '\n')
+                out += "\\n";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c < 0x20 || c == 0x7f)
+                out += fmt::format("\\u{{{:x}}}", c);
+            else
+                out += static_cast<char>(c);
         }
         out += '"';
     }

@@ -94,7 +94,8 @@ private:
 template <class Callback>
 SignalConnection connect_signal(gpointer instance, const char* signal, Callback callback, gpointer data,
                                 GConnectFlags flags = GConnectFlags(0)) {
-    return SignalConnection(instance, g_signal_connect_data(instance, signal, G_CALLBACK(callback), data, nullptr, flags));
+    return SignalConnection(instance,
+                            g_signal_connect_data(instance, signal, G_CALLBACK(callback), data, nullptr, flags));
 }
 
 // An id that one GLib call hands out and another takes back: a bus name watch or ownership, a

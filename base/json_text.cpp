@@ -13,8 +13,10 @@ void append_json_string(std::string& out, std::string_view text) {
         const char c = text[at];
         if (static_cast<unsigned char>(c) >= 0x80) {
             const utf8::CodePoint point = utf8::decode_at(text, at);
-            if (point.valid) out.append(text.substr(at, point.length));
-            else out += utf8::kReplacementText;
+            if (point.valid)
+                out.append(text.substr(at, point.length));
+            else
+                out += utf8::kReplacementText;
             at += point.length;
             continue;
         }

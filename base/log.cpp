@@ -1,9 +1,9 @@
 #include "base/log.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <unistd.h>
 
 #include <spdlog/sinks/ansicolor_sink.h>
 

@@ -16,14 +16,22 @@ CodePoint decode_at(std::string_view text, std::size_t at) {
     // that overlong forms, surrogates and values past U+10FFFF are refused (Unicode's table 3-7).
     std::size_t continuations = 0;
     unsigned char first_low = 0x80, first_high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) continuations = 1;
-    else if (lead == 0xE0) continuations = 2, first_low = 0xA0;
-    else if (lead == 0xED) continuations = 2, first_high = 0x9F;
-    else if (lead >= 0xE1 && lead <= 0xEF) continuations = 2;
-    else if (lead == 0xF0) continuations = 3, first_low = 0x90;
-    else if (lead == 0xF4) continuations = 3, first_high = 0x8F;
-    else if (lead >= 0xF1 && lead <= 0xF3) continuations = 3;
-    else return {};
+    if (lead >= 0xC2 && lead <= 0xDF)
+        continuations = 1;
+    else if (lead == 0xE0)
+        continuations = 2, first_low = 0xA0;
+    else if (lead == 0xED)
+        continuations = 2, first_high = 0x9F;
+    else if (lead >= 0xE1 && lead <= 0xEF)
+        continuations = 2;
+    else if (lead == 0xF0)
+        continuations = 3, first_low = 0x90;
+    else if (lead == 0xF4)
+        continuations = 3, first_high = 0x8F;
+    else if (lead >= 0xF1 && lead <= 0xF3)
+        continuations = 3;
+    else
+        return {};
 
     char32_t value = lead & (0xFF >> (continuations + 2));
     std::size_t end = at + 1;
@@ -57,8 +65,10 @@ std::string to_valid_lossy(std::string_view bytes) {
     text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         const CodePoint c = decode_at(bytes, at);
-        if (c.valid) text.append(bytes.substr(at, c.length));
-        else text += kReplacementText;
+        if (c.valid)
+            text.append(bytes.substr(at, c.length));
+        else
+            text += kReplacementText;
         at += c.length;
     }
     return text;

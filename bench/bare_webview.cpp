@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context), "bare");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
+                                                                "bare");
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_message), nullptr);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
@@ -65,11 +66,12 @@ int main(int argc, char** argv) {
     if (automation) g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), view);
     GtkApplication* app = gtk_application_new(nullptr, G_APPLICATION_NON_UNIQUE);
     g_signal_connect(app, "activate", G_CALLBACK(+[](GtkApplication* app, gpointer view) {
-        GtkWidget* window = gtk_application_window_new(app);
-        gtk_window_set_default_size(GTK_WINDOW(window), 1100, 740);
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-        gtk_widget_show_all(window);
-    }), view);
+                         GtkWidget* window = gtk_application_window_new(app);
+                         gtk_window_set_default_size(GTK_WINDOW(window), 1100, 740);
+                         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+                         gtk_widget_show_all(window);
+                     }),
+                     view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/index.html");
     return g_application_run(G_APPLICATION(app), 1, argv);
 }

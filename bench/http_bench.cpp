@@ -12,9 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fmt/format.h>
 #include "bench/quiet_app.h"
 #include "tests/support/temp_folder.h"
-#include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_future.hpp>
@@ -123,7 +123,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_nanoseconds[run.benchmark_name()] = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
+                m_nanoseconds[run.benchmark_name()] =
+                    run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -158,9 +159,10 @@ int main(int argc, char** argv) {
     double one = reporter.at("cached_get/delay200/1/iterations:5/real_time");
     double many = reporter.at(fmt::format("cached_get/delay200/{}/iterations:5/real_time", kConcurrentReads));
     if (cache_get > 0 && api_get > 0)
-        fmt::print("api_get from the cache: {:.1f} us, {:.1f} x cache_get alone ({:.2f} us); the runtime's round trip "
-                   "alone: {:.1f} us\n",
-                   api_get / 1e3, api_get / cache_get, cache_get / 1e3, hop / 1e3);
+        fmt::print(
+            "api_get from the cache: {:.1f} us, {:.1f} x cache_get alone ({:.2f} us); the runtime's round trip "
+            "alone: {:.1f} us\n",
+            api_get / 1e3, api_get / cache_get, cache_get / 1e3, hop / 1e3);
     if (one > 0 && many > 0)
         fmt::print("{} concurrent reads answering after 200 ms: {:.0f} ms wall, {:.2f} x one read ({:.0f} ms)\n",
                    kConcurrentReads, many / 1e6, many / one, one / 1e6);

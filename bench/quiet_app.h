@@ -19,9 +19,7 @@ public:
     shell::Runtime& runtime() override { return m_runtime; }
     std::vector<std::string> args() const override { return {}; }
     shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
-    shell::Result<std::filesystem::path> app_data_dir() const override {
-        return orvenko::fail("no data folder");
-    }
+    shell::Result<std::filesystem::path> app_data_dir() const override { return orvenko::fail("no data folder"); }
 
     std::int64_t events() const { return m_events; }
 

@@ -12,10 +12,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/quiet_app.h"
-#include "tests/support/temp_folder.h"
 #include <fmt/format.h>
 #include <sqlite3.h>
+#include "bench/quiet_app.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -145,8 +145,7 @@ public:
     std::int64_t shopping_list() {
         std::int64_t sum = 0;
         while (sqlite3_step(m_list) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(m_list, 0) + sqlite3_column_int64(m_list, 2) +
-                   sqlite3_column_int64(m_list, 5);
+            sum += sqlite3_column_int64(m_list, 0) + sqlite3_column_int64(m_list, 2) + sqlite3_column_int64(m_list, 5);
             for (int text_column : {1, 3, 4}) {
                 if (sqlite3_column_type(m_list, text_column) == SQLITE_NULL) continue;
                 benchmark::DoNotOptimize(sqlite3_column_text(m_list, text_column));

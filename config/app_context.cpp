@@ -13,18 +13,48 @@ constexpr std::string_view kPageOrigin = "pavlune://app";
 
 std::vector<WindowSpec> window_specs() {
     return {
-        {.label = "main", .url = "index.html", .title = "Pavlune", .width = 1100, .height = 740,
-         .min_width = 780, .min_height = 540, .center = true, .resizable = true, .decorations = true,
-         .always_on_top = false, .skip_taskbar = false, .visible = false,
+        {.label = "main",
+         .url = "index.html",
+         .title = "Pavlune",
+         .width = 1100,
+         .height = 740,
+         .min_width = 780,
+         .min_height = 540,
+         .center = true,
+         .resizable = true,
+         .decorations = true,
+         .always_on_top = false,
+         .skip_taskbar = false,
+         .visible = false,
          .background_color = {0xFB, 0xF6, 0xEF, 255}},
-        {.label = "cook", .url = "cook.html", .title = "Pavlune — Cook mode", .width = 440, .height = 600,
-         .min_width = 360, .min_height = 420, .center = false, .resizable = true, .decorations = false,
-         .always_on_top = true, .skip_taskbar = false, .visible = false,
+        {.label = "cook",
+         .url = "cook.html",
+         .title = "Pavlune — Cook mode",
+         .width = 440,
+         .height = 600,
+         .min_width = 360,
+         .min_height = 420,
+         .center = false,
+         .resizable = true,
+         .decorations = false,
+         .always_on_top = true,
+         .skip_taskbar = false,
+         .visible = false,
          .background_color = {0x2A, 0x21, 0x18, 255}},
-        {.label = "quickadd", .url = "quickadd.html", .title = "Pavlune — Add to list", .width = 480,
-         .height = 150, .min_width = std::nullopt, .min_height = std::nullopt, .center = true,
-         .resizable = false, .decorations = false, .always_on_top = true, .skip_taskbar = true,
-         .visible = false, .background_color = {0xFF, 0xFF, 0xFF, 255}},
+        {.label = "quickadd",
+         .url = "quickadd.html",
+         .title = "Pavlune — Add to list",
+         .width = 480,
+         .height = 150,
+         .min_width = std::nullopt,
+         .min_height = std::nullopt,
+         .center = true,
+         .resizable = false,
+         .decorations = false,
+         .always_on_top = true,
+         .skip_taskbar = true,
+         .visible = false,
+         .background_color = {0xFF, 0xFF, 0xFF, 255}},
     };
 }
 
@@ -32,9 +62,9 @@ std::vector<WindowSpec> window_specs() {
 // page bindings; the native side checks the rest against this list.
 Grants grants() {
     return {
-        .shell_commands = {"listen", "unlisten", "emit", "emit_to", "open_url", "reveal_item_in_dir",
-                           "get_current", "filename", "restore_state", "save_window_state", "show",
-                           "hide", "set_focus", "minimize", "start_dragging"},
+        .shell_commands = {"listen", "unlisten", "emit", "emit_to", "open_url", "reveal_item_in_dir", "get_current",
+                           "filename", "restore_state", "save_window_state", "show", "hide", "set_focus", "minimize",
+                           "start_dragging"},
         .url_patterns = {"mailto:*", "tel:*", "http://*", "https://*"},
     };
 }
@@ -69,7 +99,8 @@ std::string web_origin(std::string_view product_id) {
 
 AppContext make_app_context(AssetTable assets, std::string_view origin) {
     return AppContext{
-        .identity = {.product_name = "Pavlune", .version = kPackageVersion,
+        .identity = {.product_name = "Pavlune",
+                     .version = kPackageVersion,
                      .identifier = "com.orvenko.pavlune",
                      .description = "Pavlune — turn what you have into dinner: recipes, cook mode with "
                                     "timers, shopping list",

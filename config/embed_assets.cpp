@@ -16,9 +16,8 @@ namespace {
 
 std::string content_type_of(const fs::path& path) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html"},  {".js", "text/javascript"}, {".css", "text/css"},
-        {".png", "image/png"},   {".svg", "image/svg+xml"},  {".json", "application/json"},
-        {".woff2", "font/woff2"}, {".ico", "image/x-icon"},
+        {".html", "text/html"},    {".js", "text/javascript"},    {".css", "text/css"},     {".png", "image/png"},
+        {".svg", "image/svg+xml"}, {".json", "application/json"}, {".woff2", "font/woff2"}, {".ico", "image/x-icon"},
     };
     auto it = types.find(path.extension().string());
     return it == types.end() ? "application/octet-stream" : it->second;
@@ -64,8 +63,8 @@ int main(int argc, char** argv) {
     }
     out << "const EmbeddedFile files[] = {\n";
     for (std::size_t i = 0; i < files.size(); ++i)
-        out << "    {\"" << escaped(files[i].generic_string()) << "\", \"" << content_type_of(files[i])
-            << "\", {file_" << i << ", size_" << i << "}},\n";
+        out << "    {\"" << escaped(files[i].generic_string()) << "\", \"" << content_type_of(files[i]) << "\", {file_"
+            << i << ", size_" << i << "}},\n";
     out << "};\n}  // namespace\n\nAssetTable embedded_assets() { return files; }\n\n}  // namespace config\n";
     return out ? 0 : 1;
 }

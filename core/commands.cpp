@@ -3,9 +3,9 @@
 #include <chrono>
 #include <limits>
 
-#include "core/awake.h"
 #include "base/escape.h"
 #include "base/log.h"
+#include "core/awake.h"
 #include "core/startup.h"
 
 namespace orvenko::commands {
@@ -26,8 +26,10 @@ void js_log(const std::string& level, const std::string& msg) {
 }
 
 void window_show(shell::App& app, const std::string& label) {
-    if (label == "main") show_main(app);
-    else show_window(app, label);
+    if (label == "main")
+        show_main(app);
+    else
+        show_window(app, label);
 }
 
 void window_hide(shell::App& app, const std::string& label) {

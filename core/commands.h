@@ -9,10 +9,10 @@
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
+#include "base/error.h"
 #include "core/core.h"
 #include "core/db.h"
 #include "core/http.h"
-#include "base/error.h"
 #include "shell/shell.h"
 
 namespace orvenko::commands {

@@ -1,7 +1,7 @@
 #include "core/db.h"
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 

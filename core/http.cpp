@@ -10,9 +10,9 @@
 #include <fmt/format.h>
 
 #include "base/clock.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "core/events.h"
-#include "base/log.h"
 
 namespace orvenko {
 
@@ -86,9 +86,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 std::string_view to_string(FetchSource source) {
     switch (source) {
-        case FetchSource::Live: return "live";
-        case FetchSource::Cache: return "cache";
-        case FetchSource::Stale: return "stale";
+    case FetchSource::Live: return "live";
+    case FetchSource::Cache: return "cache";
+    case FetchSource::Stale: return "stale";
     }
     return "live";
 }
@@ -231,14 +231,12 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
     Exchange exchange = co_await app->runtime().run_blocking(std::move(request));
 
     switch (exchange.outcome) {
-        case Exchange::Outcome::NoResponse:
-            set_offline(app.get(), true);
-            if (cached) co_return from_cached(*cached, FetchSource::Stale);
-            co_return fail(fmt::format("network error: {}", exchange.error));
-        case Exchange::Outcome::BodyFailed:
-            co_return fail(std::move(exchange.error));
-        case Exchange::Outcome::Complete:
-            break;
+    case Exchange::Outcome::NoResponse:
+        set_offline(app.get(), true);
+        if (cached) co_return from_cached(*cached, FetchSource::Stale);
+        co_return fail(fmt::format("network error: {}", exchange.error));
+    case Exchange::Outcome::BodyFailed: co_return fail(std::move(exchange.error));
+    case Exchange::Outcome::Complete: break;
     }
 
     std::string body = utf8::to_valid_lossy(exchange.body);
@@ -251,7 +249,8 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
         co_return FetchResult{std::move(*data), FetchSource::Live, now};
     }
     if (cached) co_return from_cached(*cached, FetchSource::Stale);
-    co_return fail(fmt::format("HTTP {} for {}: {}", exchange.status, *url, utf8::first_code_points(body, kErrorBodyCharacters)));
+    co_return fail(
+        fmt::format("HTTP {} for {}: {}", exchange.status, *url, utf8::first_code_points(body, kErrorBodyCharacters)));
 }
 
 }  // namespace orvenko

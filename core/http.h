@@ -13,8 +13,8 @@
 #include <asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
 
-#include "core/db.h"
 #include "base/error.h"
+#include "core/db.h"
 #include "shell/shell.h"
 
 namespace orvenko {

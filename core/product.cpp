@@ -22,9 +22,9 @@ ProductInfo ProductInfo::make(std::string_view id, std::string_view brand, std::
 
 nlohmann::ordered_json to_json(const ProductInfo& product) {
     return {
-        {"id", product.id},           {"brand", product.brand},     {"base", product.base},
-        {"color", product.color},     {"emoji", product.emoji},     {"tagline", product.tagline},
-        {"scheme", product.scheme},   {"packaged", product.packaged}, {"version", product.version},
+        {"id", product.id},         {"brand", product.brand},       {"base", product.base},
+        {"color", product.color},   {"emoji", product.emoji},       {"tagline", product.tagline},
+        {"scheme", product.scheme}, {"packaged", product.packaged}, {"version", product.version},
     };
 }
 

@@ -16,9 +16,10 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
     const std::string brand(spec.product.brand);
 
     auto builder = shell::make_builder(argc, argv);
-    builder->single_instance([](const std::shared_ptr<shell::App>& app, std::vector<std::string> args, std::string) {
-               on_second_instance(app, args);
-           })
+    builder
+        ->single_instance([](const std::shared_ptr<shell::App>& app, std::vector<std::string> args, std::string) {
+            on_second_instance(app, args);
+        })
         .deep_links()
         .url_opener(shell::PageHook::On)
         .global_shortcuts()

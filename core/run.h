@@ -12,7 +12,7 @@ namespace orvenko {
 using ConfigureBuilder = std::function<shell::Builder&(shell::Builder&)>;
 
 // Called once on the process's first thread; never returns.
-[[noreturn]] void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder configure_builder,
-                           int argc, char** argv);
+[[noreturn]] void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder configure_builder, int argc,
+                           char** argv);
 
 }  // namespace orvenko

@@ -1,9 +1,9 @@
 #include "core/setup.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <fmt/format.h>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <system_error>
 
 #include "base/log.h"

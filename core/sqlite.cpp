@@ -13,14 +13,10 @@ namespace orvenko::sqlite {
 
 namespace {
 
-std::unexpected<Error> failure_of(sqlite3* handle) {
-    return std::unexpected<Error>(sqlite_error(handle));
-}
+std::unexpected<Error> failure_of(sqlite3* handle) { return std::unexpected<Error>(sqlite_error(handle)); }
 
 // SQLite takes text lengths as int in its prepare calls.
-bool fits_sqlite_length(std::string_view text) {
-    return text.size() <= static_cast<std::size_t>(INT_MAX);
-}
+bool fits_sqlite_length(std::string_view text) { return text.size() <= static_cast<std::size_t>(INT_MAX); }
 
 }  // namespace
 
@@ -95,12 +91,9 @@ Result<void> Statement::bind(int index, std::nullopt_t) {
 
 Result<bool> Statement::step() {
     switch (sqlite3_step(m_prepared->get())) {
-    case SQLITE_ROW:
-        return true;
-    case SQLITE_DONE:
-        return false;
-    default:
-        return failure_of(m_prepared->connection());
+    case SQLITE_ROW: return true;
+    case SQLITE_DONE: return false;
+    default: return failure_of(m_prepared->connection());
     }
 }
 
@@ -137,7 +130,9 @@ std::optional<std::int64_t> Statement::column_int64(int column) const {
     return sqlite3_column_int64(m_prepared->get(), column);
 }
 
-bool Statement::column_is_null(int column) const { return sqlite3_column_type(m_prepared->get(), column) == SQLITE_NULL; }
+bool Statement::column_is_null(int column) const {
+    return sqlite3_column_type(m_prepared->get(), column) == SQLITE_NULL;
+}
 
 sqlite3_stmt* Statement::native_handle() const { return m_prepared ? m_prepared->get() : nullptr; }
 

@@ -15,8 +15,10 @@ public:
 
     // Runs `work` at once on the UI thread, else queues it. Any thread.
     void run(std::function<void()> work) {
-        if (is_current()) work();
-        else post(std::move(work));
+        if (is_current())
+            work();
+        else
+            post(std::move(work));
     }
 };
 

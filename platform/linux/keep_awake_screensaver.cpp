@@ -42,10 +42,9 @@ orvenko::Result<std::unique_ptr<AwakeRequest>> hold_awake(std::string_view appli
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     if (!bus) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "no session bus"));
     std::string app(application), why(reason);
-    GVariantPtr reply(g_dbus_connection_call_sync(bus.get(), kService, kPath, kInterface, "Inhibit",
-                                                  g_variant_new("(ss)", app.c_str(), why.c_str()),
-                                                  G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                  nullptr, &raw));
+    GVariantPtr reply(g_dbus_connection_call_sync(
+        bus.get(), kService, kPath, kInterface, "Inhibit", g_variant_new("(ss)", app.c_str(), why.c_str()),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw));
     if (!reply) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "the screen saver refused"));
     guint32 cookie = 0;
     g_variant_get(reply.get(), "(u)", &cookie);

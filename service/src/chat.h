@@ -11,17 +11,17 @@
 namespace pavlune::service {
 
 struct ChatTurn {
-  std::string role;
-  std::string content;
+    std::string role;
+    std::string content;
 };
 
 // The body of /api/chat and /api/chat-suggest.
 struct ChatRequest {
-  std::vector<ChatTurn> messages;
-  std::string title;
-  std::vector<std::string> facts;
+    std::vector<ChatTurn> messages;
+    std::string title;
+    std::vector<std::string> facts;
 
-  std::string last_question() const;
+    std::string last_question() const;
 };
 
 Result<ChatRequest> parse_chat_request(std::string_view body);

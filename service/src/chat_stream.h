@@ -11,14 +11,14 @@ namespace pavlune::service {
 
 // One write to the socket, i.e. one HTTP chunk.
 struct StreamChunk {
-  std::string bytes;
-  milliseconds pause_before{0};
+    std::string bytes;
+    milliseconds pause_before{0};
 };
 
 struct StreamPlan {
-  std::vector<StreamChunk> chunks;
-  // Drop the connection after the last chunk instead of ending the body.
-  bool cut = false;
+    std::vector<StreamChunk> chunks;
+    // Drop the connection after the last chunk instead of ending the body.
+    bool cut = false;
 };
 
 // "data: {"delta":...}\n\n"; the JSON keeps non-ASCII as raw UTF-8.

@@ -1,8 +1,8 @@
 #include "compression.h"
 
+#include <zlib.h>
 #include <charconv>
 #include <stdexcept>
-#include <zlib.h>
 
 #include "text.h"
 
@@ -14,46 +14,46 @@ constexpr int zlib_window_bits = 15;
 constexpr int gzip_window_bits = zlib_window_bits + 16;
 
 bool weight_is_zero(std::string_view parameters) {
-  for (auto parameter : text::split(parameters, ';')) {
-    parameter = text::trim(parameter);
-    if (!text::starts_with_ci(parameter, "q=")) continue;
-    auto value = parameter.substr(2);
-    double weight = 1.0;
-    std::from_chars(value.data(), value.data() + value.size(), weight);
-    return weight <= 0.0;
-  }
-  return false;
+    for (auto parameter : text::split(parameters, ';')) {
+        parameter = text::trim(parameter);
+        if (!text::starts_with_ci(parameter, "q=")) continue;
+        auto value = parameter.substr(2);
+        double weight = 1.0;
+        std::from_chars(value.data(), value.data() + value.size(), weight);
+        return weight <= 0.0;
+    }
+    return false;
 }
 
 std::string deflate_with(std::string_view data, int window_bits) {
-  z_stream stream{};
-  if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("zlib refused to start");
-  }
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  int result = deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  if (result != Z_STREAM_END) throw std::runtime_error("zlib could not finish");
-  return out;
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw std::runtime_error("zlib refused to start");
+    }
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) throw std::runtime_error("zlib could not finish");
+    return out;
 }
 
 }  // namespace
 
 bool accepts_gzip(std::string_view accept_encoding) {
-  for (auto coding : text::split(accept_encoding, ',')) {
-    auto semicolon = coding.find(';');
-    auto name = text::trim(coding.substr(0, semicolon));
-    bool fits = text::equals_ci(name, "gzip") || text::equals_ci(name, "x-gzip") || name == "*";
-    if (fits && !(semicolon != std::string_view::npos && weight_is_zero(coding.substr(semicolon + 1)))) {
-      return true;
+    for (auto coding : text::split(accept_encoding, ',')) {
+        auto semicolon = coding.find(';');
+        auto name = text::trim(coding.substr(0, semicolon));
+        bool fits = text::equals_ci(name, "gzip") || text::equals_ci(name, "x-gzip") || name == "*";
+        if (fits && !(semicolon != std::string_view::npos && weight_is_zero(coding.substr(semicolon + 1)))) {
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 std::string gzip(std::string_view data) { return deflate_with(data, gzip_window_bits); }

@@ -13,11 +13,11 @@ namespace pavlune::service {
 
 // One request being answered, with the faults that apply to it.
 struct Exchange {
-  const httplib::Request& request;
-  httplib::Response& response;
-  Fault fault;
-  std::string origin;  // "scheme://host:port" as the client addressed us
-  const StopSignal& stop;
+    const httplib::Request& request;
+    httplib::Response& response;
+    Fault fault;
+    std::string origin;  // "scheme://host:port" as the client addressed us
+    const StopSignal& stop;
 };
 
 // JSON is compressed here rather than by the HTTP library, which would prefer

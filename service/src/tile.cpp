@@ -13,8 +13,8 @@ namespace {
 
 // 5x7 capitals and digits, one string per glyph, rows top to bottom.
 struct Glyph {
-  char letter;
-  std::string_view rows;  // 7 rows of 5 cells
+    char letter;
+    std::string_view rows;  // 7 rows of 5 cells
 };
 
 constexpr std::array glyphs{
@@ -41,89 +41,83 @@ constexpr std::array glyphs{
 
 constexpr int glyph_columns = 5;
 constexpr int glyph_rows = 7;
-static_assert(std::ranges::all_of(glyphs, [](const Glyph& g) {
-  return g.rows.size() == glyph_columns * glyph_rows;
-}));
+static_assert(std::ranges::all_of(glyphs, [](const Glyph& g) { return g.rows.size() == glyph_columns * glyph_rows; }));
 
 struct Palette {
-  std::string_view category;
-  Rgb plate;
+    std::string_view category;
+    Rgb plate;
 };
 
 constexpr std::array palettes{
-    Palette{"Beef", {164, 52, 44}},       Palette{"Chicken", {222, 148, 46}},
-    Palette{"Dessert", {205, 92, 140}},   Palette{"Lamb", {142, 78, 56}},
-    Palette{"Pasta", {231, 190, 64}},     Palette{"Pork", {214, 112, 100}},
-    Palette{"Seafood", {46, 124, 170}},   Palette{"Side", {120, 150, 70}},
-    Palette{"Starter", {78, 160, 140}},   Palette{"Vegan", {60, 150, 80}},
-    Palette{"Vegetarian", {98, 168, 60}}, Palette{"Breakfast", {240, 170, 70}},
-    Palette{"Goat", {120, 96, 70}},       Palette{"Miscellaneous", {110, 110, 140}},
+    Palette{"Beef", {164, 52, 44}},     Palette{"Chicken", {222, 148, 46}},        Palette{"Dessert", {205, 92, 140}},
+    Palette{"Lamb", {142, 78, 56}},     Palette{"Pasta", {231, 190, 64}},          Palette{"Pork", {214, 112, 100}},
+    Palette{"Seafood", {46, 124, 170}}, Palette{"Side", {120, 150, 70}},           Palette{"Starter", {78, 160, 140}},
+    Palette{"Vegan", {60, 150, 80}},    Palette{"Vegetarian", {98, 168, 60}},      Palette{"Breakfast", {240, 170, 70}},
+    Palette{"Goat", {120, 96, 70}},     Palette{"Miscellaneous", {110, 110, 140}},
 };
 
 Rgb plate_colour(std::string_view category) {
-  for (const auto& p : palettes) {
-    if (p.category == category) return p.plate;
-  }
-  return {128, 128, 128};
+    for (const auto& p : palettes) {
+        if (p.category == category) return p.plate;
+    }
+    return {128, 128, 128};
 }
 
 Rgb mix(Rgb a, Rgb b, double t) {
-  auto blend = [t](std::uint8_t x, std::uint8_t y) {
-    return static_cast<std::uint8_t>(x + (y - x) * t);
-  };
-  return {blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b)};
+    auto blend = [t](std::uint8_t x, std::uint8_t y) { return static_cast<std::uint8_t>(x + (y - x) * t); };
+    return {blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b)};
 }
 
 const Glyph& glyph_for(std::string_view name) {
-  char wanted = '?';
-  for (char c : name) {
-    if (std::isalnum(static_cast<unsigned char>(c))) {
-      wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      break;
+    char wanted = '?';
+    for (char c : name) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            break;
+        }
     }
-  }
-  for (const auto& g : glyphs) {
-    if (g.letter == wanted) return g;
-  }
-  return glyphs.back();
+    for (const auto& g : glyphs) {
+        if (g.letter == wanted) return g;
+    }
+    return glyphs.back();
 }
 
 void draw_disc(Canvas& canvas, double radius, Rgb colour) {
-  double centre = canvas.width / 2.0;
-  for (int y = 0; y < canvas.height; ++y) {
-    for (int x = 0; x < canvas.width; ++x) {
-      double dx = x + 0.5 - centre;
-      double dy = y + 0.5 - centre;
-      if (dx * dx + dy * dy <= radius * radius) canvas.set(x, y, colour);
+    double centre = canvas.width / 2.0;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            double dx = x + 0.5 - centre;
+            double dy = y + 0.5 - centre;
+            if (dx * dx + dy * dy <= radius * radius) canvas.set(x, y, colour);
+        }
     }
-  }
 }
 
 void draw_glyph(Canvas& canvas, const Glyph& glyph, Rgb ink) {
-  int cell = canvas.width / 16;
-  if (cell < 1) cell = 1;
-  int left = (canvas.width - glyph_columns * cell) / 2;
-  int top = (canvas.height - glyph_rows * cell) / 2;
-  for (int row = 0; row < glyph_rows; ++row) {
-    for (int column = 0; column < glyph_columns; ++column) {
-      if (glyph.rows[static_cast<std::size_t>(row * glyph_columns + column)] != '1') continue;
-      for (int dy = 0; dy < cell; ++dy) {
-        for (int dx = 0; dx < cell; ++dx) canvas.set(left + column * cell + dx, top + row * cell + dy, ink);
-      }
+    int cell = canvas.width / 16;
+    if (cell < 1) cell = 1;
+    int left = (canvas.width - glyph_columns * cell) / 2;
+    int top = (canvas.height - glyph_rows * cell) / 2;
+    for (int row = 0; row < glyph_rows; ++row) {
+        for (int column = 0; column < glyph_columns; ++column) {
+            if (glyph.rows[static_cast<std::size_t>(row * glyph_columns + column)] != '1') continue;
+            for (int dy = 0; dy < cell; ++dy) {
+                for (int dx = 0; dx < cell; ++dx) canvas.set(left + column * cell + dx, top + row * cell + dy, ink);
+            }
+        }
     }
-  }
 }
 
 }  // namespace
 
 std::string recipe_tile_png(const Recipe& recipe, int size) {
-  constexpr Rgb white{255, 255, 255};
-  Rgb plate = plate_colour(recipe.category);
-  Canvas canvas(size, size, mix(plate, white, 0.8));
-  draw_disc(canvas, size * 0.42, mix(plate, white, 0.25));
-  draw_disc(canvas, size * 0.34, plate);
-  draw_glyph(canvas, glyph_for(recipe.name), white);
-  return encode_png(canvas);
+    constexpr Rgb white{255, 255, 255};
+    Rgb plate = plate_colour(recipe.category);
+    Canvas canvas(size, size, mix(plate, white, 0.8));
+    draw_disc(canvas, size * 0.42, mix(plate, white, 0.25));
+    draw_disc(canvas, size * 0.34, plate);
+    draw_glyph(canvas, glyph_for(recipe.name), white);
+    return encode_png(canvas);
 }
 
 }  // namespace pavlune::service

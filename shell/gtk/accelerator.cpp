@@ -17,9 +17,16 @@ std::string lower(std::string_view text) {
 
 std::optional<std::string_view> modifier(std::string_view word) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 10> modifiers{{
-        {"cmdorctrl", "<Control>"}, {"commandorcontrol", "<Control>"}, {"ctrl", "<Control>"},
-        {"control", "<Control>"}, {"shift", "<Shift>"}, {"alt", "<Alt>"}, {"option", "<Alt>"},
-        {"super", "<Super>"}, {"meta", "<Super>"}, {"cmd", "<Super>"},
+        {"cmdorctrl", "<Control>"},
+        {"commandorcontrol", "<Control>"},
+        {"ctrl", "<Control>"},
+        {"control", "<Control>"},
+        {"shift", "<Shift>"},
+        {"alt", "<Alt>"},
+        {"option", "<Alt>"},
+        {"super", "<Super>"},
+        {"meta", "<Super>"},
+        {"cmd", "<Super>"},
     }};
     auto key = lower(word);
     for (auto [name, gtk] : modifiers)

@@ -31,7 +31,11 @@ GdkPixbuf* window_icon(const config::AssetTable& assets) {
 GtkShellApp::GtkShellApp(int argc, char** argv) : GtkShellApp(argc, argv, std::make_shared<MainLoopThread>()) {}
 
 GtkShellApp::GtkShellApp(int argc, char** argv, std::shared_ptr<MainLoopThread> ui)
-    : App(ui), m_argc(argc), m_argv(argv), m_args(argv, argv + argc), m_ui(std::move(ui)),
+    : App(ui),
+      m_argc(argc),
+      m_argv(argv),
+      m_args(argv, argv + argc),
+      m_ui(std::move(ui)),
       m_runtime(std::make_unique<Runtime>()) {
     m_hooks.open_outside = [this](const std::string& uri) { open_outside(uri); };
     m_hooks.on_message = [this](const std::string& label, WebKitWebView* view, JSCValue* message,
@@ -86,8 +90,7 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
         [this](std::vector<std::string> args, std::string cwd) {
             if (facilities.on_second_launch) facilities.on_second_launch(shared_from_this(), std::move(args), cwd);
         });
-    if (facilities.single_instance &&
-        m_single_instance->claim(m_argc, m_argv) == SingleInstance::Outcome::HandedOver) {
+    if (facilities.single_instance && m_single_instance->claim(m_argc, m_argv) == SingleInstance::Outcome::HandedOver) {
         m_single_instance.reset();
         m_gapp.reset();
         std::exit(0);
@@ -117,12 +120,11 @@ Result<void> GtkShellApp::create_windows() {
     m_web_context = make_web_context(m_context, *data_dir, automation());
 #if PAVLUNE_AUTOMATION
     if (automation() == Automation::On)
-        m_automation = std::make_unique<AutomationSessions>(m_web_context.get(), m_context.identity,
-                                                            [this]() -> WebKitWebView* {
-                                                                auto main = window("main");
-                                                                return main ? static_cast<PageWindow&>(*main).view()
-                                                                            : nullptr;
-                                                            });
+        m_automation =
+            std::make_unique<AutomationSessions>(m_web_context.get(), m_context.identity, [this]() -> WebKitWebView* {
+                auto main = window("main");
+                return main ? static_cast<PageWindow&>(*main).view() : nullptr;
+            });
 #endif
     WindowStates saved;
     if (facilities.window_state_kinds != 0)
@@ -172,8 +174,10 @@ void GtkShellApp::exit_now(int code) {
     save_window_states();
     for (auto& window : m_windows)
         if (window->alive()) gtk_widget_destroy(GTK_WIDGET(window->gtk_window()));
-    if (m_gapp) g_application_quit(G_APPLICATION(m_gapp.get()));
-    else std::exit(code);
+    if (m_gapp)
+        g_application_quit(G_APPLICATION(m_gapp.get()));
+    else
+        std::exit(code);
 }
 
 void GtkShellApp::save_window_states() {

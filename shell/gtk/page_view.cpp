@@ -20,7 +20,8 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     if (!headers.empty()) {
         SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        for (const auto& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+        for (const auto& [name, value] : headers)
+            soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);  // takes the headers
     }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
@@ -62,8 +63,8 @@ bool is_own_origin(const config::AppContext& context, std::string_view uri) {
            (uri.size() == context.page_origin.size() || uri[context.page_origin.size()] == '/');
 }
 
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
-                                              const std::filesystem::path& data_dir, Automation automation) {
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
+                                              Automation automation) {
     auto data = (data_dir / "webkit").string();
     auto cache = (data_dir / "webkit-cache").string();
     auto manager = adopt(webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
@@ -99,13 +100,13 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
     gboolean controlled = automation == Automation::On;
     // A widget starts with a floating reference; this owner takes it, the window adds its own.
     if (related)
-        m_view = orvenko::glib::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                                  "user-content-manager", m_content.get(),
-                                                                  "is-controlled-by-automation", controlled, nullptr)));
+        m_view = orvenko::glib::sink(
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                         m_content.get(), "is-controlled-by-automation", controlled, nullptr)));
     else
-        m_view = orvenko::glib::sink(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                                                  "user-content-manager", m_content.get(),
-                                                                  "is-controlled-by-automation", controlled, nullptr)));
+        m_view = orvenko::glib::sink(
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                         m_content.get(), "is-controlled-by-automation", controlled, nullptr)));
 
     WebKitSettings* settings = webkit_web_view_get_settings(m_view.get());
     webkit_settings_set_enable_developer_extras(settings, FALSE);

@@ -31,8 +31,8 @@ struct ViewHooks {
 };
 
 // The context outlives every view.
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
-                                              const std::filesystem::path& data_dir, Automation automation);
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
+                                              Automation automation);
 
 class PageView {
 public:

@@ -37,8 +37,10 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
         gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
     }
     bool restore_position = saved && saved->x && saved->y;
-    if (restore_position) gtk_window_move(window, *saved->x, *saved->y);
-    else if (spec.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (restore_position)
+        gtk_window_move(window, *saved->x, *saved->y);
+    else if (spec.center)
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_resizable(window, spec.resizable);
     gtk_window_set_decorated(window, spec.decorations);
     gtk_window_set_keep_above(window, spec.always_on_top);

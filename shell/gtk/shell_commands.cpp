@@ -43,8 +43,10 @@ void ShellCommands::run(App& app, const std::string& label, std::string_view nam
 }
 
 void ShellCommands::open_url(const Json& args, Responder responder) const {
-    if (auto opened = m_opener.open(text_arg(args, "url")); !opened) responder.reject(opened.error().message);
-    else responder.resolve(nullptr);
+    if (auto opened = m_opener.open(text_arg(args, "url")); !opened)
+        responder.reject(opened.error().message);
+    else
+        responder.resolve(nullptr);
 }
 
 void ShellCommands::window_op(App& app, const std::string& label, const Json& args, Responder responder) const {

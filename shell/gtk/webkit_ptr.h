@@ -30,8 +30,6 @@ struct DestroyToplevel {
 };
 using ToplevelPtr = std::unique_ptr<GtkWindow, DestroyToplevel>;
 
-inline ToplevelPtr new_toplevel() {
-    return ToplevelPtr(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL))));
-}
+inline ToplevelPtr new_toplevel() { return ToplevelPtr(GTK_WINDOW(g_object_ref(gtk_window_new(GTK_WINDOW_TOPLEVEL)))); }
 
 }  // namespace shell::gtk

@@ -1,14 +1,14 @@
 #include "app_process.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pavlune::testing {
 
@@ -38,8 +38,10 @@ AppProcess::AppProcess(Options options) : m_dir(make_temp_dir()) {
         dup2(log, STDERR_FILENO);
         dup2(log, STDOUT_FILENO);
         for (const auto& [name, value] : options.env) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
         std::vector<std::string> argv_text{program().string()};
         argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());

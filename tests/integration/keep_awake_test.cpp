@@ -10,8 +10,8 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "app_process.h"
-#include "core/awake.h"
 #include "base/log.h"
+#include "core/awake.h"
 
 namespace pavlune::testing {
 namespace {
@@ -31,10 +31,13 @@ public:
         eventually([this] { return m_owned.load(); });
     }
     ~RecordingScreenSaver() {
-        g_main_context_invoke(m_context, [](gpointer loop) -> gboolean {
-            g_main_loop_quit(static_cast<GMainLoop*>(loop));
-            return G_SOURCE_REMOVE;
-        }, m_loop);
+        g_main_context_invoke(
+            m_context,
+            [](gpointer loop) -> gboolean {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            m_loop);
         m_thread.join();
     }
     bool owned() const { return m_owned; }
@@ -72,11 +75,13 @@ private:
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
         static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-        guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/ScreenSaver", node->interfaces[0], &vtable, this,
-                                          nullptr, nullptr);
+        guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/ScreenSaver", node->interfaces[0],
+                                                         &vtable, this, nullptr, nullptr);
         guint owner = g_bus_own_name_on_connection(
             bus, "org.freedesktop.ScreenSaver", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, gpointer data) { static_cast<RecordingScreenSaver*>(data)->m_owned = true; },
+            [](GDBusConnection*, const gchar*, gpointer data) {
+                static_cast<RecordingScreenSaver*>(data)->m_owned = true;
+            },
             nullptr, this, nullptr);
         g_main_loop_run(m_loop);
         g_bus_unown_name(owner);

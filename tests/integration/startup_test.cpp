@@ -1,9 +1,9 @@
 // The real program in a private desktop session: start-up order, the ways it ends, its windows
 // and its global shortcut.
 
+#include <gtest/gtest.h>
 #include <csignal>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "app_process.h"
 #include "x11.h"
@@ -51,8 +51,7 @@ TEST_P(StartupMinimized, OnlyTheExactSwitchKeepsTheMainWindowHidden) {
 
 INSTANTIATE_TEST_SUITE_P(Arguments, StartupMinimized,
                          ::testing::Values(MinimizedCase{"--minimized", false}, MinimizedCase{"--Minimized", true},
-                                           MinimizedCase{"--minimized=1", true},
-                                           MinimizedCase{" --minimized", true}));
+                                           MinimizedCase{"--minimized=1", true}, MinimizedCase{" --minimized", true}));
 
 TEST(Startup, ASecondLaunchForwardsItsArgumentsAndExitsZero) {
     AppProcess first({.args = {"--minimized"}});
@@ -60,8 +59,8 @@ TEST(Startup, ASecondLaunchForwardsItsArgumentsAndExitsZero) {
 
     AppProcess second({.args = {"hello", "two \"words\""}, .data_home = first.data_home()});
     EXPECT_EQ(second.wait_exit(10s), 0) << second.log();
-    EXPECT_TRUE(first.wait_for_log("second instance: [\"" + AppProcess::program().string() +
-                                   R"(", "hello", "two \"words\""])"))
+    EXPECT_TRUE(
+        first.wait_for_log("second instance: [\"" + AppProcess::program().string() + R"(", "hello", "two \"words\""])"))
         << first.log();
     EXPECT_EQ(second.log().find("data dir"), std::string::npos) << "the second process set nothing up";
     EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "a second launch shows the main window";

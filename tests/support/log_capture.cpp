@@ -24,9 +24,7 @@ private:
 };
 
 LogCapture::LogCapture(std::string_view target)
-    : m_logger(orvenko::log::target(target)),
-      m_previous_level(m_logger.level()),
-      m_sink(std::make_shared<Sink>()) {
+    : m_logger(orvenko::log::target(target)), m_previous_level(m_logger.level()), m_sink(std::make_shared<Sink>()) {
     m_logger.sinks().push_back(m_sink);
     m_logger.set_level(spdlog::level::trace);
 }

@@ -18,7 +18,8 @@ std::string_view name_of(shell::WindowOp op) {
 
 }  // namespace
 
-FakeWindow::FakeWindow(std::string label) : shell::Window(std::move(label), std::make_shared<shell::InlineUiThread>()) {}
+FakeWindow::FakeWindow(std::string label)
+    : shell::Window(std::move(label), std::make_shared<shell::InlineUiThread>()) {}
 
 void FakeWindow::perform(shell::WindowOp op) {
     std::scoped_lock lock(m_mutex);

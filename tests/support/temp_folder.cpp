@@ -1,7 +1,7 @@
 #include "tests/support/temp_folder.h"
 
-#include <stdexcept>
 #include <stdlib.h>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 

@@ -26,18 +26,18 @@ TEST_P(Accelerators, ConvertToTextThatGtkParses) {
     EXPECT_NE(key, 0u) << *gtk;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Accelerators,
-    ::testing::Values(AcceleratorCase{"CmdOrCtrl+Shift+A", "<Control><Shift>A"},
-                      AcceleratorCase{"cmdorctrl+shift+a", "<Control><Shift>a"},
-                      AcceleratorCase{"Ctrl+Alt+Delete", "<Control><Alt>Delete"},
-                      AcceleratorCase{"Alt+F4", "<Alt>F4"}, AcceleratorCase{"Super+Up", "<Super>Up"},
-                      AcceleratorCase{"A", "A"},
-                      // A "+" right after a separator, or alone, is the plus key itself.
-                      AcceleratorCase{"Shift++", "<Shift>plus"}, AcceleratorCase{"+", "plus"},
-                      AcceleratorCase{"Hyper+A", std::nullopt}, AcceleratorCase{"", std::nullopt},
-                      AcceleratorCase{"Shift+", std::nullopt}, AcceleratorCase{"Ctrl+Shift+", std::nullopt},
-                      AcceleratorCase{"Ctrl+Shift", std::nullopt}, AcceleratorCase{"A+B", std::nullopt},
-                      AcceleratorCase{"++", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Texts, Accelerators,
+                         ::testing::Values(AcceleratorCase{"CmdOrCtrl+Shift+A", "<Control><Shift>A"},
+                                           AcceleratorCase{"cmdorctrl+shift+a", "<Control><Shift>a"},
+                                           AcceleratorCase{"Ctrl+Alt+Delete", "<Control><Alt>Delete"},
+                                           AcceleratorCase{"Alt+F4", "<Alt>F4"},
+                                           AcceleratorCase{"Super+Up", "<Super>Up"}, AcceleratorCase{"A", "A"},
+                                           // A "+" right after a separator, or alone, is the plus key itself.
+                                           AcceleratorCase{"Shift++", "<Shift>plus"}, AcceleratorCase{"+", "plus"},
+                                           AcceleratorCase{"Hyper+A", std::nullopt}, AcceleratorCase{"", std::nullopt},
+                                           AcceleratorCase{"Shift+", std::nullopt},
+                                           AcceleratorCase{"Ctrl+Shift+", std::nullopt},
+                                           AcceleratorCase{"Ctrl+Shift", std::nullopt},
+                                           AcceleratorCase{"A+B", std::nullopt}, AcceleratorCase{"++", std::nullopt}));
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The rule by which the pages' own origin is answered from the embedded files, on a small table
 // made for the test rather than the built front end.
 
-#include "config/app_context.h"
 #include "shell/asset_server.h"
+#include "config/app_context.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -71,8 +71,10 @@ TEST_P(ServingRule, AnswersTheFileWithItsHeaders) {
     EXPECT_EQ(header(answer, "Content-Type"), content_type);
     EXPECT_EQ(header(answer, "Access-Control-Allow-Origin"), "pavlune://app");
     // The policy travels with the pages only; scripts and images are governed by the page's.
-    if (content_type == "text/html") EXPECT_EQ(header(answer, "Content-Security-Policy"), kPolicy);
-    else EXPECT_EQ(header(answer, "Content-Security-Policy"), std::nullopt);
+    if (content_type == "text/html")
+        EXPECT_EQ(header(answer, "Content-Security-Policy"), kPolicy);
+    else
+        EXPECT_EQ(header(answer, "Content-Security-Policy"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,10 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ServeCase{"/", kIndex, "text/html"}, ServeCase{"", kIndex, "text/html"},
                       ServeCase{"/index.html", kIndex, "text/html"}, ServeCase{"/cook", kCook, "text/html"},
                       ServeCase{"/cook/", kCook, "text/html"}, ServeCase{"/cook.html", kCook, "text/html"},
-                      ServeCase{"/quickadd", kQuickAdd, "text/html"},
-                      ServeCase{"/cook%2Ehtml", kCook, "text/html"},
-                      ServeCase{"/settings", kIndex, "text/html"},
-                      ServeCase{"/recipes/52772", kIndex, "text/html"},
+                      ServeCase{"/quickadd", kQuickAdd, "text/html"}, ServeCase{"/cook%2Ehtml", kCook, "text/html"},
+                      ServeCase{"/settings", kIndex, "text/html"}, ServeCase{"/recipes/52772", kIndex, "text/html"},
                       ServeCase{"/assets/missing.js", kIndex, "text/html"},
                       ServeCase{"/assets/lib-x.js", kScript, "text/javascript"},
                       ServeCase{"/assets/lib-x.js/", kScript, "text/javascript"},

@@ -25,9 +25,13 @@ using Reading = std::expected<Json, std::string>;
 using Reader = std::function<Reading(const shell::CommandCall&)>;
 
 template <class T>
-Json as_json(const T& value) { return Json(value); }
+Json as_json(const T& value) {
+    return Json(value);
+}
 template <class T>
-Json as_json(const std::optional<T>& value) { return value ? Json(*value) : Json(nullptr); }
+Json as_json(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
 
 // Reads the one argument `n` as T and gives the value as JSON, or the rejection text.
 template <class T>
@@ -74,8 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                 rejected("invalid type: floating point `7.0`, expected u32")},
         ArgCase{"u32", reads<std::uint32_t>(), R"({"n": 1e3})",
                 rejected("invalid type: floating point `1000.0`, expected u32")},
-        ArgCase{"u32", reads<std::uint32_t>(), R"({"n": "42"})",
-                rejected("invalid type: string \"42\", expected u32")},
+        ArgCase{"u32", reads<std::uint32_t>(), R"({"n": "42"})", rejected("invalid type: string \"42\", expected u32")},
         ArgCase{"u32", reads<std::uint32_t>(), R"({"n": null})", rejected("invalid type: null, expected u32")},
         ArgCase{"u32", reads<std::uint32_t>(), R"({})", kMissing},
         ArgCase{"u64", reads<std::uint64_t>(), R"({"n": 18446744073709551615})", value(18446744073709551615u)},
@@ -90,8 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                 rejected("invalid value: integer `9223372036854775808`, expected i64")},
         ArgCase{"i64", reads<std::int64_t>(), R"({"n": 7.0})",
                 rejected("invalid type: floating point `7.0`, expected i64")},
-        ArgCase{"i64", reads<std::int64_t>(), R"({"n": true})",
-                rejected("invalid type: boolean `true`, expected i64")},
+        ArgCase{"i64", reads<std::int64_t>(), R"({"n": true})", rejected("invalid type: boolean `true`, expected i64")},
         ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({})", value(nullptr)},
         ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({"n": null})", value(nullptr)},
         ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({"n": 5})", value(5)},
@@ -102,22 +104,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ArgumentRules,
-    ::testing::Values(
-        ArgCase{"text", reads<std::string>(), R"({"n": " as typed "})", value(" as typed ")},
-        ArgCase{"text", reads<std::string>(), R"({"n": ""})", value("")},
-        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({})", value(nullptr)},
-        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": null})", value(nullptr)},
-        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": ""})", value("")},
-        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": 5})",
-                rejected("invalid type: integer `5`, expected a string")},
-        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": []})", value(Json::array())},
-        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", "b"]})", value({"a", "b"})},
-        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", 1]})",
-                rejected("invalid type: integer `1`, expected a string")},
-        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": "a"})",
-                rejected("invalid type: string \"a\", expected a sequence")},
-        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": null})",
-                rejected("invalid type: null, expected a sequence")}));
+    ::testing::Values(ArgCase{"text", reads<std::string>(), R"({"n": " as typed "})", value(" as typed ")},
+                      ArgCase{"text", reads<std::string>(), R"({"n": ""})", value("")},
+                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({})", value(nullptr)},
+                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": null})", value(nullptr)},
+                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": ""})", value("")},
+                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": 5})",
+                              rejected("invalid type: integer `5`, expected a string")},
+                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": []})", value(Json::array())},
+                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", "b"]})",
+                              value({"a", "b"})},
+                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", 1]})",
+                              rejected("invalid type: integer `1`, expected a string")},
+                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": "a"})",
+                              rejected("invalid type: string \"a\", expected a sequence")},
+                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": null})",
+                              rejected("invalid type: null, expected a sequence")}));
 
 TEST(ReadParams, StopsAtTheFirstFailureInReadingOrder) {
     auto app = std::make_shared<test_support::RecordingApp>();
@@ -133,7 +135,8 @@ TEST(ReadParams, StopsAtTheFirstFailureInReadingOrder) {
     read = read_params(pending.call, StateParam<orvenko::Core>{"core"}, ArgParam<std::uint32_t>{"step"},
                        ArgParam<std::string>{"label"});
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().message, "invalid args `step` for command `timer_start`: command timer_start missing required key step");
+    EXPECT_EQ(read.error().message,
+              "invalid args `step` for command `timer_start`: command timer_start missing required key step");
 }
 
 }  // namespace

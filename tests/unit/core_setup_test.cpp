@@ -1,8 +1,8 @@
 // The set-up step on a recorded shell with a data folder of its own: what it registers, shows,
 // announces and logs, and where it stops.
 
-#include "app/dispatch.h"
 #include "app/app_spec.h"
+#include "app/dispatch.h"
 #include "config/app_context.h"
 #include "core/setup.h"
 #include "tests/support/command_call.h"
@@ -111,14 +111,13 @@ TEST_P(MinimizedSwitch, OnlyTheExactArgumentKeepsMainHidden) {
     EXPECT_EQ(app->events(), kCoreReady);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, MinimizedSwitch,
-    ::testing::Values(ArgsCase{{"pavlune"}, kMainShown}, ArgsCase{{"pavlune", "--minimized"}, {}},
-                      ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"}, {}},
-                      ArgsCase{{"pavlune", "--Minimized"}, kMainShown},
-                      ArgsCase{{"pavlune", "--minimized=1"}, kMainShown},
-                      ArgsCase{{"pavlune", " --minimized"}, kMainShown},
-                      ArgsCase{{"pavlune", "-minimized"}, kMainShown}));
+INSTANTIATE_TEST_SUITE_P(Arguments, MinimizedSwitch,
+                         ::testing::Values(ArgsCase{{"pavlune"}, kMainShown}, ArgsCase{{"pavlune", "--minimized"}, {}},
+                                           ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"}, {}},
+                                           ArgsCase{{"pavlune", "--Minimized"}, kMainShown},
+                                           ArgsCase{{"pavlune", "--minimized=1"}, kMainShown},
+                                           ArgsCase{{"pavlune", " --minimized"}, kMainShown},
+                                           ArgsCase{{"pavlune", "-minimized"}, kMainShown}));
 
 TEST_F(CoreSetup, RegistersTheQuickAddShortcut) {
     LogCapture log("orvenko_core");

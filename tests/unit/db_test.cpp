@@ -1,12 +1,12 @@
 // The local database against real SQLite files in a fresh temporary folder per test.
 
-#include "app/schema.h"
 #include "core/db.h"
+#include "app/schema.h"
 #include "core/sqlite.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -53,7 +53,8 @@ std::vector<std::string> kitchen_schema() {
     return {std::string(pavlune::kFavoritesSchema), std::string(pavlune::kShoppingItemsSchema)};
 }
 
-std::shared_ptr<Db> open_db(const std::filesystem::path& path, const std::vector<std::string>& schema = kitchen_schema()) {
+std::shared_ptr<Db> open_db(const std::filesystem::path& path,
+                            const std::vector<std::string>& schema = kitchen_schema()) {
     auto db = Db::open(path, schema);
     if (!db) {
         throw std::runtime_error("open failed: " + db.error().message);
@@ -102,7 +103,8 @@ std::int64_t single_integer(Db& db, std::string_view sql) {
 }
 
 std::vector<std::string> user_tables(Db& db) {
-    return first_column(db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    return first_column(db,
+                        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
 }
 
 SettingRows sorted(SettingRows rows) {
@@ -154,7 +156,8 @@ TEST_F(DbOpen, ReopeningKeepsEveryRow) {
         const auto held = db->lock();
         ASSERT_TRUE(held->execute("INSERT INTO favorites(recipe_id, name, added_at) VALUES(?1, ?2, ?3)", "52772",
                                   "Teriyaki Chicken", std::int64_t{1}));
-        ASSERT_TRUE(held->execute("INSERT INTO shopping_items(text, created_at) VALUES(?1, ?2)", "Eggs", std::int64_t{2}));
+        ASSERT_TRUE(
+            held->execute("INSERT INTO shopping_items(text, created_at) VALUES(?1, ?2)", "Eggs", std::int64_t{2}));
     }
     for (int reopening = 0; reopening < 2; ++reopening) {
         auto db = open_db(db_path());
@@ -175,11 +178,16 @@ TEST_F(DbOpen, FirstFailingSchemaTextStopsTheOpen) {
         std::vector<std::string> tables_created;  // besides the core tables
     };
     const std::vector<Case> cases{
-        {"syntax error", {"CREATE TABLE first_ok (a)", "CREATE TABLE broken (", "CREATE TABLE never_run (a)"}, {"first_ok"}},
+        {"syntax error",
+         {"CREATE TABLE first_ok (a)", "CREATE TABLE broken (", "CREATE TABLE never_run (a)"},
+         {"first_ok"}},
         {"error inside one batch",
-         {"CREATE TABLE batch_a (a); CREATE TABL batch_b (b); CREATE TABLE batch_c (c)", "CREATE TABLE after_batch (a)"},
+         {"CREATE TABLE batch_a (a); CREATE TABL batch_b (b); CREATE TABLE batch_c (c)",
+          "CREATE TABLE after_batch (a)"},
          {"batch_a"}},
-        {"error while running", {"CREATE TABLE twice (a)", "CREATE TABLE twice (a)", "CREATE TABLE after_twice (a)"}, {"twice"}},
+        {"error while running",
+         {"CREATE TABLE twice (a)", "CREATE TABLE twice (a)", "CREATE TABLE after_twice (a)"},
+         {"twice"}},
     };
     for (const auto& [name, schema, tables_created] : cases) {
         SCOPED_TRACE(name);
@@ -247,10 +255,8 @@ TEST_F(DbSettings, TextsReadBackExactlyAsStored) {
     auto db = open_db(db_path());
     const SettingRows cases{
         {"notifications", ""},  // stored empty text is present, so notifications count as on
-        {"notify.dinner_time", "18:30"},
-        {"it's'); DROP TABLE settings; --", "value'); DELETE FROM settings; --"},
-        {"unicode", "Grüße, 七味 🍲"},
-        {"nul inside", "before\0after"s},
+        {"notify.dinner_time", "18:30"}, {"it's'); DROP TABLE settings; --", "value'); DELETE FROM settings; --"},
+        {"unicode", "Grüße, 七味 🍲"},    {"nul inside", "before\0after"s},
     };
     for (const auto& [key, value] : cases) {
         SCOPED_TRACE(key);
@@ -296,9 +302,10 @@ TEST_F(DbSettings, ValuesThatAreNotTextReadAsAbsentAndAreSkipped) {
         // Written behind the program's back (an older build, a hand edit): a BLOB keeps its type in a
         // TEXT column, and a text need not be UTF-8.
         const auto held = db->lock();
-        ASSERT_TRUE(held->execute_batch("INSERT INTO settings VALUES('blob', x'00ff');"
-                                        "INSERT INTO settings VALUES('latin1', CAST(x'4772fc' AS TEXT));"
-                                        "INSERT INTO settings VALUES(x'6b6579', 'blob key');"));
+        ASSERT_TRUE(
+            held->execute_batch("INSERT INTO settings VALUES('blob', x'00ff');"
+                                "INSERT INTO settings VALUES('latin1', CAST(x'4772fc' AS TEXT));"
+                                "INSERT INTO settings VALUES(x'6b6579', 'blob key');"));
     }
     for (const std::string_view key : {"blob", "latin1"}) {
         SCOPED_TRACE(key);
@@ -321,12 +328,9 @@ TEST_F(DbNotificationLog, EachJobIsClaimedOncePerDayAlsoAcrossRestarts) {
         bool claimed;
     };
     const std::vector<Step> steps{
-        {false, "dinner-idea", "2026-03-01", true},
-        {false, "dinner-idea", "2026-03-01", false},
-        {true, "dinner-idea", "2026-03-01", false},
-        {false, "dinner-idea", "2026-03-02", true},
-        {false, "morning-idea", "2026-03-01", true},
-        {true, "morning-idea", "2026-03-01", false},
+        {false, "dinner-idea", "2026-03-01", true},  {false, "dinner-idea", "2026-03-01", false},
+        {true, "dinner-idea", "2026-03-01", false},  {false, "dinner-idea", "2026-03-02", true},
+        {false, "morning-idea", "2026-03-01", true}, {true, "morning-idea", "2026-03-01", false},
         {false, "dinner-idea", "2026-03-02", false},
     };
     auto db = open_db(db_path());
@@ -489,7 +493,8 @@ protected:
         EXPECT_EQ(db->all_settings(), (SettingRows{{"notifications", "0"}}));
         EXPECT_EQ(first_column(*db, "SELECT id || ' ' || day FROM notif_log"),
                   std::vector<std::string>{"dinner-idea 2026-03-01"});
-        EXPECT_EQ(first_column(*db, "SELECT url FROM http_cache"), std::vector<std::string>{"https://api.example/today"});
+        EXPECT_EQ(first_column(*db, "SELECT url FROM http_cache"),
+                  std::vector<std::string>{"https://api.example/today"});
         EXPECT_EQ(single_integer(*db, "SELECT count(*) FROM shopping_items"), 0);
     }
 
@@ -511,7 +516,8 @@ protected:
         EXPECT_EQ(cached->body, "{}");
 
         const auto held = db.lock();
-        EXPECT_FALSE(held->execute("INSERT INTO shopping_items(text, created_at) VALUES(?1, ?2)", "Milk", std::int64_t{1}));
+        EXPECT_FALSE(
+            held->execute("INSERT INTO shopping_items(text, created_at) VALUES(?1, ?2)", "Milk", std::int64_t{1}));
     }
 };
 

@@ -68,8 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
                               "a string")},
         DispatchCase{"window_show", R"({"label": "main", "unread": 1})", kNull},
         DispatchCase{"window_hide", R"({"label": "nowhere"})", kNull},
-        DispatchCase{"keep_awake", R"({})",
-                     rejected("invalid args `on` for command `keep_awake`: command keep_awake missing required key on")},
+        DispatchCase{
+            "keep_awake", R"({})",
+            rejected("invalid args `on` for command `keep_awake`: command keep_awake missing required key on")},
         DispatchCase{"keep_awake", R"({"on": "yes"})",
                      rejected("invalid args `on` for command `keep_awake`: invalid type: string \"yes\", expected a "
                               "boolean")},
@@ -132,8 +133,8 @@ TEST(Dispatch, ProductInfoAnswersNineKeysInOrder) {
     Json info = reply->value();
     std::vector<std::string> keys;
     for (const auto& [key, value] : info.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ::testing::ElementsAre("id", "brand", "base", "color", "emoji", "tagline", "scheme",
-                                             "packaged", "version"));
+    EXPECT_THAT(keys, ::testing::ElementsAre("id", "brand", "base", "color", "emoji", "tagline", "scheme", "packaged",
+                                             "version"));
     EXPECT_TRUE(info["packaged"].is_boolean());
     info.erase("packaged");
     EXPECT_EQ(info, Json::parse(R"({"id": "pavlune", "brand": "Pavlune", "base": "https://pavlune.orvenko.example",

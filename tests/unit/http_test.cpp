@@ -1,8 +1,8 @@
 // The web API client against the stand-in service running in-process on 127.0.0.1, with a real
 // SQLite cache in a fresh folder per test.
 
-#include "core/commands.h"
 #include "core/http.h"
+#include "core/commands.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -62,7 +62,8 @@ void write_untrusted_certificate(const std::filesystem::path& certificate, const
     X509_gmtime_adj(X509_getm_notAfter(x509), 3600);
     X509_set_pubkey(x509, pkey);
     X509_NAME* name = X509_get_subject_name(x509);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(x509, name);
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
@@ -264,7 +265,8 @@ TEST_F(HttpTest, InvalidUtf8InABodyIsReplaced) {
     auto read = get("/api/daily?__fault=status=404,body=ab%FFcd%E2%82");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().message, "HTTP 404 for " + url("/api/daily?__fault=status=404,body=ab%FFcd%E2%82") +
-                                        ": ab\xEF\xBF\xBD" "cd\xEF\xBF\xBD");
+                                        ": ab\xEF\xBF\xBD"
+                                        "cd\xEF\xBF\xBD");
 }
 
 TEST_F(HttpTest, ASuccessThatIsNotJsonChangesNothing) {

@@ -34,18 +34,14 @@ TEST_P(JsLogLevels, OnlyTheExactWordsRaiseTheSeverity) {
     EXPECT_EQ(records, (std::vector<LogRecord>{{GetParam().severity, "[js] page says hi"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Words, JsLogLevels,
-                         ::testing::Values(LevelCase{"warn", spdlog::level::warn},
-                                           LevelCase{"error", spdlog::level::err},
-                                           LevelCase{"info", spdlog::level::info},
-                                           LevelCase{"INFO", spdlog::level::info},
-                                           LevelCase{"WARN", spdlog::level::info},
-                                           LevelCase{"Warn", spdlog::level::info},
-                                           LevelCase{"error ", spdlog::level::info},
-                                           LevelCase{"Error", spdlog::level::info},
-                                           LevelCase{"warning", spdlog::level::info},
-                                           LevelCase{"debug", spdlog::level::info},
-                                           LevelCase{"", spdlog::level::info}));
+INSTANTIATE_TEST_SUITE_P(
+    Words, JsLogLevels,
+    ::testing::Values(LevelCase{"warn", spdlog::level::warn}, LevelCase{"error", spdlog::level::err},
+                      LevelCase{"info", spdlog::level::info}, LevelCase{"INFO", spdlog::level::info},
+                      LevelCase{"WARN", spdlog::level::info}, LevelCase{"Warn", spdlog::level::info},
+                      LevelCase{"error ", spdlog::level::info}, LevelCase{"Error", spdlog::level::info},
+                      LevelCase{"warning", spdlog::level::info}, LevelCase{"debug", spdlog::level::info},
+                      LevelCase{"", spdlog::level::info}));
 
 TEST(JsLog, WritesControlCharactersAsEscapesOnOneLine) {
     auto records = log_from_page("error", "first\nsecond\r\tthird\x01\x1b[31m\x7f back\\slash");

@@ -98,7 +98,8 @@ void run_steps(Kitchen& kitchen, const std::vector<Step>& steps) {
         const std::vector<EmittedEvent> announced(events.begin() + static_cast<std::ptrdiff_t>(events_before),
                                                   events.end());
         std::vector<EmittedEvent> expected;
-        if (auto event = event_of(step.command); event && step.reply.ok) expected.push_back({std::nullopt, *event, nullptr});
+        if (auto event = event_of(step.command); event && step.reply.ok)
+            expected.push_back({std::nullopt, *event, nullptr});
         EXPECT_EQ(announced, expected);
     }
 }
@@ -151,7 +152,7 @@ private:
 struct ShoppingCase {
     std::string name;
     std::vector<Step> steps;
-    std::string list;  // shopping_list afterwards, without the times
+    std::string list;        // shopping_list afterwards, without the times
     bool any_order = false;  // items stored within one call may share a millisecond
 };
 
@@ -201,14 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShoppingCase{"OtherLettersMatchOnlyInTheSameCase",
                      {add("éclair", resolved("1")), add("Éclair", resolved("2")), add("éclair", resolved("1"))},
                      "[" + item(2, "Éclair") + "," + item(1, "éclair") + "]"},
-        ShoppingCase{"FoundItemKeepsItsOwnRecipe",
-                     {{"shopping_add", R"({"text": "Eggs", "recipeId": "52772", "recipeName": "Teriyaki Chicken"})",
-                       resolved("1")},
-                      {"shopping_add", R"({"text": "eggs", "recipeId": "52959", "recipeName": "Baked salmon"})",
-                       resolved("1")},
-                      {"shopping_add", R"({"text": "Rice", "recipeId": "52772", "recipeName": null})", resolved("2")}},
-                     "[" + item(2, "Rice", false, "52772") + "," + item(1, "Eggs", false, "52772", "Teriyaki Chicken") +
-                         "]"},
+        ShoppingCase{
+            "FoundItemKeepsItsOwnRecipe",
+            {{"shopping_add", R"({"text": "Eggs", "recipeId": "52772", "recipeName": "Teriyaki Chicken"})",
+              resolved("1")},
+             {"shopping_add", R"({"text": "eggs", "recipeId": "52959", "recipeName": "Baked salmon"})", resolved("1")},
+             {"shopping_add", R"({"text": "Rice", "recipeId": "52772", "recipeName": null})", resolved("2")}},
+            "[" + item(2, "Rice", false, "52772") + "," + item(1, "Eggs", false, "52772", "Teriyaki Chicken") + "]"},
         ShoppingCase{"DoneItemIsNotFound",
                      {add("Eggs", resolved("1")), toggle(1), add("eggs", resolved("2"))},
                      "[" + item(2, "eggs") + "," + item(1, "Eggs", true) + "]"},
@@ -226,9 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "[" + item(1, "Milk", false, "52854", "Pancakes") + "," +
                          item(2, "Bread", false, "52854", "Pancakes") + "]",
                      true},
-        ShoppingCase{"AddManyCountsAnItemAlreadyOnTheList",
-                     {add("Milk", resolved("1")), {"shopping_add_many", R"({"items": ["MILK", "Eggs"]})", resolved("2")}},
-                     "[" + item(2, "Eggs") + "," + item(1, "Milk") + "]"},
+        ShoppingCase{
+            "AddManyCountsAnItemAlreadyOnTheList",
+            {add("Milk", resolved("1")), {"shopping_add_many", R"({"items": ["MILK", "Eggs"]})", resolved("2")}},
+            "[" + item(2, "Eggs") + "," + item(1, "Milk") + "]"},
         ShoppingCase{"AddManyOfNothing",
                      {{"shopping_add_many", R"({"items": []})", resolved("0")},
                       {"shopping_add_many", R"({"items": ["", "\u3000"]})", resolved("0")}},
@@ -238,9 +239,10 @@ INSTANTIATE_TEST_SUITE_P(
                       add("Dates", resolved("4")), toggle(1), toggle(3)},
                      "[" + item(4, "Dates") + "," + item(2, "Beans") + "," + item(3, "Carrots", true) + "," +
                          item(1, "Apples", true) + "]"},
-        ShoppingCase{"ClearCheckedRemovesOnlyDoneItems",
-                     {add("Apples", resolved("1")), add("Beans", resolved("2")), toggle(1), kClearChecked, kClearChecked},
-                     "[" + item(2, "Beans") + "]"},
+        ShoppingCase{
+            "ClearCheckedRemovesOnlyDoneItems",
+            {add("Apples", resolved("1")), add("Beans", resolved("2")), toggle(1), kClearChecked, kClearChecked},
+            "[" + item(2, "Beans") + "]"},
         ShoppingCase{"ChangesToMissingItemsChangeNothing",
                      {add("Apples", resolved("1")), toggle(99), remove(99), remove(-1)},
                      "[" + item(1, "Apples") + "]"}),
@@ -294,12 +296,15 @@ TEST_P(FavoriteArgument, IsReadOrRejectedWithItsText) {
     EXPECT_EQ(listed(kitchen, "fav_list"), Json::parse(list));
 }
 
-Reply bad_fav(std::string_view detail) { return rejected("invalid args `fav` for command `fav_toggle`: " + std::string(detail)); }
+Reply bad_fav(std::string_view detail) {
+    return rejected("invalid args `fav` for command `fav_toggle`: " + std::string(detail));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, FavoriteArgument,
     ::testing::Values(
-        FavoriteArgumentCase{R"({"recipeId": "1", "name": "Soup"})", resolved("true"), "[" + favorite("1", "Soup") + "]"},
+        FavoriteArgumentCase{R"({"recipeId": "1", "name": "Soup"})", resolved("true"),
+                             "[" + favorite("1", "Soup") + "]"},
         FavoriteArgumentCase{R"({"recipeId": "1", "name": "Soup", "thumb": null, "area": "Thai", "extra": [1]})",
                              resolved("true"), "[" + favorite("1", "Soup", nullptr, nullptr, "Thai") + "]"},
         FavoriteArgumentCase{R"({"name": "Soup"})", bad_fav("missing field `recipeId`"), "[]"},
@@ -330,9 +335,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Store, FavoriteMissingFromTheCallIsRejectedWithoutAnEvent) {
     Kitchen kitchen(database());
-    run_steps(kitchen, {{"fav_toggle", R"({"favorite": {"recipeId": "1", "name": "Soup"}})",
-                         rejected("invalid args `fav` for command `fav_toggle`: command fav_toggle missing required key "
-                                  "fav")}});
+    run_steps(kitchen,
+              {{"fav_toggle", R"({"favorite": {"recipeId": "1", "name": "Soup"}})",
+                rejected("invalid args `fav` for command `fav_toggle`: command fav_toggle missing required key "
+                         "fav")}});
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -361,10 +367,12 @@ TEST_F(Store, SettingsAllListsEveryKeyOnceWithItsLatestValue) {
 // A database that fails
 
 TEST_F(Store, ReadOnlyFileStillListsAndAnnouncesButChangesNothing) {
-    const std::vector<Step> seed{add("Flour", resolved("1")), add("Sugar", resolved("2")), toggle(2),
-                                 {"fav_toggle", R"({"fav": ["52772", "Teriyaki Chicken", null, null, null]})",
-                                  resolved("true")},
-                                 {"settings_set", R"({"key": "notifications", "value": "0"})", resolved("null")}};
+    const std::vector<Step> seed{
+        add("Flour", resolved("1")),
+        add("Sugar", resolved("2")),
+        toggle(2),
+        {"fav_toggle", R"({"fav": ["52772", "Teriyaki Chicken", null, null, null]})", resolved("true")},
+        {"settings_set", R"({"key": "notifications", "value": "0"})", resolved("null")}};
     const Json shopping = Json::parse("[" + item(1, "Flour") + "," + item(2, "Sugar", true) + "]");
     const Json favorites = Json::parse("[" + favorite("52772", "Teriyaki Chicken") + "]");
     {
@@ -382,7 +390,10 @@ TEST_F(Store, ReadOnlyFileStillListsAndAnnouncesButChangesNothing) {
                    // The lookup still reads, so an open item is found.
                    add(" flour ", resolved("1")),
                    {"shopping_add_many", R"({"items": ["Butter", "FLOUR", "", "Sugar"]})", resolved("1")},
-                   toggle(1), toggle(2), remove(1), kClearChecked,
+                   toggle(1),
+                   toggle(2),
+                   remove(1),
+                   kClearChecked,
                    // The insert is attempted, and that is what the reply tells.
                    {"fav_toggle", R"({"fav": {"recipeId": "52959", "name": "Baked salmon"}})", resolved("true")},
                    {"fav_toggle", R"({"fav": {"recipeId": "52772", "name": "Teriyaki Chicken"}})", resolved("false")},
@@ -402,7 +413,9 @@ TEST_F(Store, MissingTablesReadAsEmptyListsAndWritesAsNothingStored) {
     Kitchen kitchen(database(), {});
     run_steps(kitchen, {add("Eggs", resolved("0")),
                         {"shopping_add_many", R"({"items": ["Eggs", "Milk"]})", resolved("0")},
-                        toggle(1), remove(1), kClearChecked,
+                        toggle(1),
+                        remove(1),
+                        kClearChecked,
                         {"fav_toggle", R"({"fav": {"recipeId": "1", "name": "Soup"}})", resolved("true")},
                         {"shopping_list", "{}", resolved("[]")},
                         {"fav_list", "{}", resolved("[]")}});

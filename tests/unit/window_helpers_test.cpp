@@ -66,15 +66,14 @@ TEST_P(ToggleWindow, HidesOnlyAVisibleFocusedWindow) {
     EXPECT_EQ(quickadd->actions(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ToggleWindow,
-    ::testing::Values(ToggleCase{"hidden", false, true, kBroughtForward},
-                      ToggleCase{"visible_behind_others", true, false, kBroughtForward},
-                      ToggleCase{"visible_and_focused", true, true, {"hide"}},
-                      // A query that fails counts as a no.
-                      ToggleCase{"visibility_unknown", kQueryFails, true, kBroughtForward},
-                      ToggleCase{"focus_unknown", true, kQueryFails, kBroughtForward}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Answers, ToggleWindow,
+                         ::testing::Values(ToggleCase{"hidden", false, true, kBroughtForward},
+                                           ToggleCase{"visible_behind_others", true, false, kBroughtForward},
+                                           ToggleCase{"visible_and_focused", true, true, {"hide"}},
+                                           // A query that fails counts as a no.
+                                           ToggleCase{"visibility_unknown", kQueryFails, true, kBroughtForward},
+                                           ToggleCase{"focus_unknown", true, kQueryFails, kBroughtForward}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(HideMainOnClose, KeepsMainOpenAndHidesIt) {
     RecordingApp app;

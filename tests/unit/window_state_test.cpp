@@ -1,7 +1,7 @@
 // The window-state file: what a save writes is what a load gives back, limited to the kinds asked for.
 
-#include "shell/builder.h"
 #include "shell/gtk/window_state.h"
+#include "shell/builder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -91,14 +91,13 @@ TEST_P(WindowStateKinds, KeepOnlyTheKindsAskedFor) {
     EXPECT_EQ(loaded["main"], GetParam().main);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, WindowStateKinds,
-    ::testing::Values(KindsCase{"size_saved", shell::kWindowSize, kBoth, sized(1100, 740)},
-                      KindsCase{"position_saved", shell::kWindowPosition, kBoth, placed(-20, 35)},
-                      KindsCase{"size_loaded", kBoth, shell::kWindowSize, sized(1100, 740)},
-                      KindsCase{"position_loaded", kBoth, shell::kWindowPosition, placed(-20, 35)},
-                      KindsCase{"nothing", 0, kBoth, {}}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Kinds, WindowStateKinds,
+                         ::testing::Values(KindsCase{"size_saved", shell::kWindowSize, kBoth, sized(1100, 740)},
+                                           KindsCase{"position_saved", shell::kWindowPosition, kBoth, placed(-20, 35)},
+                                           KindsCase{"size_loaded", kBoth, shell::kWindowSize, sized(1100, 740)},
+                                           KindsCase{"position_loaded", kBoth, shell::kWindowPosition, placed(-20, 35)},
+                                           KindsCase{"nothing", 0, kBoth, {}}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(WindowStateFile, UnreadableFilesGiveNoState) {
     EXPECT_TRUE(load_window_states(file, kBoth).empty()) << "missing file";

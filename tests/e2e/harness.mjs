@@ -65,6 +65,12 @@ export async function startProgram({ program, service: serviceProgram, args = []
     stdio,
     env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
   });
+  // A script that fails half-way leaves no driver or service behind.
+  const leftovers = () => {
+    driver.kill();
+    service.kill();
+  };
+  process.once("exit", leftovers);
 
   async function webdriver(method, path, body) {
     const response = await fetch(base + path, {
@@ -78,6 +84,8 @@ export async function startProgram({ program, service: serviceProgram, args = []
   }
 
   await eventually(() => fetch(`${base}/status`).then((r) => r.ok), { what: "WebKitWebDriver" });
+  // The program is started by the session request; benchmarks count from here.
+  const startedAt = Date.now();
   const created = await webdriver("POST", "/session", {
     capabilities: {
       alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } },
@@ -117,11 +125,11 @@ export async function startProgram({ program, service: serviceProgram, args = []
 
   async function stop() {
     await request("DELETE", "").catch(() => {});
-    driver.kill();
-    service.kill();
+    process.off("exit", leftovers);
+    leftovers();
   }
 
-  return { origin, request, exec, switchTo, find, stop };
+  return { origin, startedAt, request, exec, switchTo, find, stop };
 }
 
 // The X window of a page's window, while it is shown.

@@ -92,15 +92,18 @@ describe("startRouteHandshake", () => {
     expect(location.hash).toBe(hash);
   });
 
-  it("listens before it asks, and each navigate sets the route and clears it natively", async () => {
+  it("listens before it asks; each navigate sets a route text and clears it natively", async () => {
     const bridge = native(0, null);
     startRouteHandshake();
     await vi.advanceTimersByTimeAsync(0);
     expect(bridge.invoke.mock.invocationCallOrder[0]).toBeGreaterThan(bridge.listen.mock.invocationCallOrder[0]);
+    bridge.emit("navigate", { route: "/x" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(location.hash).toBe("");
     bridge.emit("navigate", "/list");
     await vi.advanceTimersByTimeAsync(0);
     expect(location.hash).toBe("#/list");
-    expect(readyCalls(bridge)).toBe(2);
+    expect(readyCalls(bridge)).toBe(3);
   });
 
   it("a refused clearing call on navigate is dropped quietly", async () => {

@@ -9,7 +9,7 @@ import { setRoute } from "./router.svelte.js";
 export async function startRouteHandshake() {
   try {
     await subscribe(NAVIGATE, (route) => {
-      setRoute(String(route));
+      if (typeof route === "string") setRoute(route);
       // Clears the same route from the native side so that no later start-up takes it again.
       frontendReady().catch(() => {});
     });

@@ -99,7 +99,7 @@ async function startAndMemory() {
     await stop(baseline.child);
 
     const data2 = freshData();
-    const timed = launch(program, [], "[js] frontend booted main", 1, { XDG_DATA_HOME: data2, PAVLUNE_LOG_STYLE: "never" });
+    const timed = launch(program, [], "[js] frontend booted /index.html", 1, { XDG_DATA_HOME: data2, PAVLUNE_LOG_STYLE: "never" });
     starts.pavlune.push(await timed.ready);
     await stop(timed.child);
     removeQuietly(data2);

@@ -2,4 +2,4 @@ import { mount } from "svelte";
 import { startPage } from "./lib/page.js";
 import CookMode from "./CookMode.svelte";
 
-mount(CookMode, { target: startPage("cook") });
+mount(CookMode, { target: startPage() });

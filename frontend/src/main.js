@@ -1,5 +1,8 @@
 import { mount } from "svelte";
 import { startPage } from "./lib/page.js";
+import { startRouteHandshake } from "./lib/pendingRoute.js";
 import AppShell from "./AppShell.svelte";
 
-mount(AppShell, { target: startPage("main") });
+const target = startPage();
+startRouteHandshake();
+mount(AppShell, { target });

@@ -87,6 +87,12 @@ describe("build output", () => {
     expect(read(find(/^assets\/lib-.*\.css$/)).toString()).toMatch(/--brand:\s*#c4572a/i);
   });
 
+  it("leaves browser storage alone: everything the pages keep lives on the native side", () => {
+    const scripts = files.filter((file) => file.endsWith(".js"));
+    const touched = scripts.filter((file) => /localStorage|sessionStorage|indexedDB|document\.cookie/.test(read(file)));
+    expect({ scripts: scripts.length, touched }).toEqual({ scripts: 4, touched: [] });
+  });
+
   it("ships the logo as a 512 × 512 PNG with alpha", () => {
     const png = read("icon.png");
     expect(png.subarray(0, 8)).toEqual(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));

@@ -1,15 +1,9 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { forwardLog, installPageLogger } from "../src/lib/log.js";
+import { forwardLog, installErrorForwarding, reportRejection } from "../src/lib/log.js";
 import { installFakeBridge, removeFakeBridge } from "./fake-bridge.js";
 
 function loggedLines(bridge) {
   return bridge.invoke.mock.calls.filter(([cmd]) => cmd === "js_log").map(([, args]) => args);
-}
-
-// The page's console output is not under test; only what reaches the native side is.
-function silenceConsole() {
-  for (const method of ["log", "warn"]) vi.spyOn(console, method).mockImplementation(() => {});
-  return vi.spyOn(console, "error").mockImplementation(() => {});
 }
 
 let uninstall = () => {};
@@ -21,58 +15,63 @@ afterEach(() => {
 
 describe("forwardLog", () => {
   it.each([
-    ["a refusing native side", () => installFakeBridge({ respond: () => Promise.reject("log full") })],
+    ["a native side that refuses later", () => installFakeBridge({ respond: () => Promise.reject("log full") })],
+    ["a native side that throws at once", () => (window.__pavlune = { invoke: () => { throw new Error("gone"); } })],
     ["no native side", () => {}],
-  ])("swallows the failure with %s", async (_, setUp) => {
+  ])("returns at once and swallows the failure with %s", async (_, setUp) => {
     setUp();
-    await expect(forwardLog("info", "hello")).resolves.toBeUndefined();
+    const unhandled = vi.fn();
+    process.on("unhandledRejection", unhandled);
+    expect(forwardLog("info", "hello")).toBeUndefined();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    process.off("unhandledRejection", unhandled);
+    expect(unhandled).not.toHaveBeenCalled();
   });
 });
 
-describe("installPageLogger", () => {
-  it("sends the boot line, then errors, rejections and console.error, and nothing else", async () => {
+describe("installErrorForwarding", () => {
+  it("forwards errors, rejections and console.error with their texts, and nothing else", () => {
     const bridge = installFakeBridge();
-    silenceConsole();
-    uninstall = installPageLogger("cook");
+    const previous = vi.fn();
+    console.error = previous;
+    for (const method of ["log", "warn"]) vi.spyOn(console, method).mockImplementation(() => {});
+    uninstall = installErrorForwarding();
 
-    const thrown = new TypeError("timer is undefined");
-    thrown.stack = "TypeError: timer is undefined\n    at tick (cook.js:3:9)\n    at run (cook.js:9:1)";
-    window.dispatchEvent(new ErrorEvent("error", { error: thrown, message: thrown.message }));
     window.dispatchEvent(
-      new ErrorEvent("error", { message: "Script error.", filename: "pavlune://app/x.js", lineno: 4, colno: 2 }),
+      new ErrorEvent("error", { message: "timer is undefined", filename: "pavlune://app/assets/cook-x.js", lineno: 3 }),
     );
-    const rejection = new Event("unhandledrejection");
-    rejection.reason = "recipe not found";
-    window.dispatchEvent(rejection);
-    console.error("saving failed:", { code: 5 });
-    console.warn("ignored");
-    console.log("ignored");
+    const withStack = new Error("recipe not found");
+    withStack.stack = "Error: recipe not found\n    at load (main.js:4:2)";
+    for (const reason of [withStack, "plain text", 42]) {
+      const rejection = new Event("unhandledrejection");
+      rejection.reason = reason;
+      window.dispatchEvent(rejection);
+    }
+    console.error("saving failed:", 5, null);
+    console.warn("stays in the page");
+    console.log("stays in the page");
 
     expect(loggedLines(bridge)).toEqual([
-      { level: "info", msg: "frontend booted cook" },
-      { level: "error", msg: "TypeError: timer is undefined | at tick (cook.js:3:9) | at run (cook.js:9:1)" },
-      { level: "error", msg: "Script error. (pavlune://app/x.js:4:2)" },
-      { level: "error", msg: "Unhandled rejection: recipe not found" },
-      { level: "error", msg: 'saving failed: {"code":5}' },
+      { level: "error", msg: "timer is undefined @ pavlune://app/assets/cook-x.js:3" },
+      { level: "error", msg: "unhandled: Error: recipe not found\n    at load (main.js:4:2)" },
+      { level: "error", msg: "unhandled: plain text" },
+      { level: "error", msg: "unhandled: 42" },
+      { level: "error", msg: "saving failed: 5 null" },
     ]);
+    expect(previous).toHaveBeenCalledExactlyOnceWith("saving failed:", 5, null);
   });
 
-  it("keeps WebKit's frame-only stacks and stops forwarding once undone", () => {
+  it("stops forwarding once undone, and a deliberate report reads like an unhandled one", () => {
     const bridge = installFakeBridge();
-    const originalError = silenceConsole();
-    uninstall = installPageLogger("main");
-    const thrown = new Error("boom");
-    thrown.stack = "explode@pavlune://app/assets/main.js:1:20\nglobal code@pavlune://app/assets/main.js:1:40";
-    console.error(thrown);
-
+    const previous = vi.fn();
+    console.error = previous;
+    uninstall = installErrorForwarding();
     uninstall();
     console.error("after");
     window.dispatchEvent(new ErrorEvent("error", { message: "after" }));
+    reportRejection("Command cook_open not found");
 
-    expect(console.error).toBe(originalError);
-    expect(loggedLines(bridge).map(({ msg }) => msg)).toEqual([
-      "frontend booted main",
-      "Error: boom | explode@pavlune://app/assets/main.js:1:20 | global code@pavlune://app/assets/main.js:1:40",
-    ]);
+    expect(console.error).toBe(previous);
+    expect(loggedLines(bridge)).toEqual([{ level: "error", msg: "unhandled: Command cook_open not found" }]);
   });
 });

@@ -19,7 +19,7 @@ constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
 TEST(Startup, RunsItsStepsInOrderAndShowsOnlyTheMainWindow) {
     AppProcess app({});
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    ASSERT_TRUE(app.wait_for_log("[js] frontend booted main")) << app.log();
+    ASSERT_TRUE(app.wait_for_log("[js] frontend booted /index.html")) << app.log();
     auto log = app.log();
     auto data_dir = log.find("Pavlune data dir: " + (app.data_home() / "com.orvenko.pavlune").string());
     ASSERT_NE(data_dir, std::string::npos) << log;
@@ -39,7 +39,7 @@ class StartupMinimized : public ::testing::TestWithParam<MinimizedCase> {};
 
 TEST_P(StartupMinimized, OnlyTheExactSwitchKeepsTheMainWindowHidden) {
     AppProcess app({.args = {GetParam().argument}});
-    ASSERT_TRUE(app.wait_for_log("[js] frontend booted main")) << app.log();
+    ASSERT_TRUE(app.wait_for_log("[js] frontend booted /index.html")) << app.log();
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     if (GetParam().main_shown) {
         EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
@@ -146,7 +146,7 @@ TEST(Windows, APageWhoseWebProcessEndsIsLoadedAgain) {
     ASSERT_TRUE(app.wait_for_log_count("[js] frontend booted ", 3)) << app.log();
     shell_output("pkill -KILL -P " + std::to_string(app.pid()) + " -f WebKitWebProcess");
     EXPECT_TRUE(app.wait_for_log("loading its page again")) << app.log();
-    EXPECT_TRUE(app.wait_for_log_count("[js] frontend booted main", 2)) << app.log();
+    EXPECT_TRUE(app.wait_for_log_count("[js] frontend booted /index.html", 2)) << app.log();
 }
 
 TEST(Exit, TerminationSignalEndsTheProgram) {

@@ -1,10 +1,60 @@
-import { invoke } from "./shell.js";
-import { retryWhileRejected } from "./retry.js";
-
-// The native side refuses product_info until its start-up step has finished, and a page can load
-// before that; 40 tries 150 ms apart cover a slow start without leaving a page waiting forever.
-const PRODUCT_INFO_RETRY = { attempts: 40, delayMs: 150 };
+import { invoke, listen } from "./shell.js";
+import { retryWhileRejected, STARTUP_RETRY } from "./retry.js";
 
 export const productApi = Object.freeze({
-  info: () => retryWhileRejected(() => invoke("product_info"), PRODUCT_INFO_RETRY),
+  info: () => retryWhileRejected(() => invoke("product_info"), STARTUP_RETRY),
 });
+
+// Reads through the native web cache; `maxAgeSec` is how old a cached answer may be.
+export function apiGet(path, maxAgeSec = 0) {
+  return invoke("api_get", { path, maxAgeSec });
+}
+
+export const settingsApi = Object.freeze({
+  all: () => invoke("settings_all"),
+  set: (key, value) => invoke("settings_set", { key, value }),
+});
+
+export const windowApi = Object.freeze({
+  show: (label) => invoke("window_show", { label }),
+  hide: (label) => invoke("window_hide", { label }),
+});
+
+export const startupApi = Object.freeze({
+  get: () => invoke("startup_get"),
+  set: (enabled) => invoke("startup_set", { enabled }),
+});
+
+// Hands out (once) the route a deep link left pending, or null.
+export const frontendReady = () => invoke("frontend_ready");
+
+// The handler gets the event's payload alone; the promise gives the function that stops listening.
+export function subscribe(event, handler) {
+  return listen(event, handler);
+}
+
+// For a component: listens from now until the returned function is called, also when that happens
+// before the listener is in place.
+export function subscribeWhileShown(event, handler) {
+  let stopped = false;
+  let remove = null;
+  subscribe(event, (payload) => {
+    if (!stopped) handler(payload);
+  }).then(
+    (remover) => {
+      if (stopped) remover();
+      else remove = remover;
+    },
+    () => {},
+  );
+  return () => {
+    stopped = true;
+    remove?.();
+  };
+}
+
+export const suggest = (text) =>
+  apiGet("/suggest?format=site&q=" + encodeURIComponent(text), 300).then((reply) => reply.data);
+
+export const webSearch = (query) =>
+  apiGet("/api/websearch?q=" + encodeURIComponent(query), 3600).then((reply) => reply.data);

@@ -1,9 +1,12 @@
 import "./styles.css";
-import { installPageLogger } from "./log.js";
+import { forwardLog, installErrorForwarding } from "./log.js";
+import { followHash } from "./router.svelte.js";
 
-// What every page does before it mounts its root component: report its errors to the native log
-// and hand back the element the component goes into.
-export function startPage(pageName) {
-  installPageLogger(pageName);
+// What every page does before it mounts its root component: report its errors to the native log,
+// say that it started, follow its address hash, and hand back the element the component goes into.
+export function startPage() {
+  installErrorForwarding();
+  forwardLog("info", "frontend booted " + location.pathname);
+  followHash();
   return document.getElementById("app");
 }

@@ -1,0 +1,49 @@
+import { installFakeBridge } from "./fake-bridge.js";
+
+// A native side holding a shopping list the way the store does: trimmed texts, an open item with
+// the same text (ASCII case folded) is reused, open items first, newest first within each group;
+// every change is announced with "shopping-changed". `refuse` names commands that fail.
+export function installFakeStore({ label = "main", items = [], refuse = [] } = {}) {
+  let list = items.map((item, i) => ({ recipeId: null, recipeName: null, createdAt: i, checked: false, ...item }));
+  let nextId = Math.max(0, ...list.map((item) => item.id)) + 1;
+  let clock = list.length;
+  const changed = () => queueMicrotask(() => bridge.emit("shopping-changed", null));
+  const fold = (text) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+
+  const commands = {
+    shopping_list: () =>
+      [...list].sort((a, b) => Number(a.checked) - Number(b.checked) || b.createdAt - a.createdAt),
+    shopping_add: ({ text, recipeId, recipeName }) => {
+      const trimmed = text.trim();
+      const open = list.find((item) => !item.checked && fold(item.text) === fold(trimmed));
+      if (open) return open.id;
+      list.push({ id: nextId, text: trimmed, checked: false, recipeId, recipeName, createdAt: ++clock });
+      changed();
+      return nextId++;
+    },
+    shopping_toggle: ({ id }) => {
+      list = list.map((item) => (item.id === id ? { ...item, checked: !item.checked } : item));
+      changed();
+    },
+    shopping_remove: ({ id }) => {
+      list = list.filter((item) => item.id !== id);
+      changed();
+    },
+    shopping_clear_checked: () => {
+      list = list.filter((item) => !item.checked);
+      changed();
+    },
+    window_hide: () => null,
+    js_log: () => null,
+  };
+
+  const bridge = installFakeBridge({
+    label,
+    respond: (cmd, args) => {
+      if (refuse.includes(cmd) || !commands[cmd]) throw `Command ${cmd} not found`;
+      return commands[cmd](args);
+    },
+  });
+  bridge.calls = (cmd) => bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
+  return bridge;
+}

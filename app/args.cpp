@@ -1,18 +1,21 @@
 #include "app/args.h"
 
 #include <fmt/format.h>
+
 #include <limits>
+#include "base/json_reader.h"
 
 namespace pavlune::args {
 
 namespace {
 
 // Integers as the JSON reader sees them: a number with a fraction or an exponent is a float and so
-// the wrong type; a whole number outside the target's range is the wrong value.
+// the wrong type; a whole number outside the target's range, even outside 64 bits, is the wrong value.
 template <class Int>
 orvenko::Result<Int> read_integer(const Json* value, std::string_view command, std::string_view key,
                                   std::string_view expected) {
     if (value == nullptr) return orvenko::fail(missing_key(command, key));
+    if (orvenko::oversized_integer(*value)) return orvenko::fail(invalid_value(*value, expected));
     if (value->is_number_unsigned()) {
         auto number = value->get<std::uint64_t>();
         if (number > static_cast<std::uint64_t>(std::numeric_limits<Int>::max()))
@@ -42,6 +45,7 @@ std::string describe(const Json& value) {
     case Json::value_t::string: return "string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
+    case Json::value_t::binary: return fmt::format("integer `{}`", *orvenko::oversized_integer(value));
     default: return "unknown value";
     }
 }

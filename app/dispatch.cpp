@@ -64,20 +64,42 @@ void settle(CommandCall& call, Value&& value) {
     }
 }
 
-// Reads the parameters, runs the body with them, and settles the call.
-template <class Body, class... Params>
-void run_sync(CommandCall& call, Body body, const Params&... params) {
-    auto read = args::read_params(call, params...);
-    if (!read) {
-        call.responder.reject(read.error().message);
-        return;
-    }
-    if constexpr (std::is_void_v<decltype(std::apply(body, std::move(*read)))>) {
-        std::apply(body, std::move(*read));
+// Runs the body with the parameters read and settles the call.
+template <class Body, class Values>
+void run_body(CommandCall& call, Body& body, Values values) {
+    if constexpr (std::is_void_v<decltype(std::apply(body, std::move(values)))>) {
+        std::apply(body, std::move(values));
         call.responder.resolve(nullptr);
     } else {
-        settle(call, std::apply(body, std::move(*read)));
+        settle(call, std::apply(body, std::move(values)));
     }
+}
+
+// Reads the parameters in order; the first failure rejects the call.
+template <class... Params>
+auto read_or_reject(CommandCall& call, const Params&... params) {
+    auto read = args::read_params(call, params...);
+    if (!read) call.responder.reject(read.error().message);
+    return read;
+}
+
+// Reads the parameters, runs the body with them, and settles the call, all on the UI thread.
+template <class Body, class... Params>
+void run_sync(CommandCall& call, Body body, const Params&... params) {
+    if (auto read = read_or_reject(call, params...)) run_body(call, body, std::move(*read));
+}
+
+// Reads the parameters on the UI thread, then runs the body and settles the call on the runtime's
+// in-order strand, after every such command called before it: the UI thread never waits on the
+// database, and the database sees the commands in the order the pages made them.
+template <class Body, class... Params>
+void run_in_order(CommandCall& call, Body body, const Params&... params) {
+    auto read = read_or_reject(call, params...);
+    if (!read) return;
+    auto& in_order = call.app->runtime().in_order();
+    asio::post(in_order, [call = std::move(call), body = std::move(body), values = std::move(*read)]() mutable {
+        run_body(call, body, std::move(values));
+    });
 }
 
 // Moves the whole call into a task on the runtime; the task reads the parameters, awaits the body
@@ -86,16 +108,14 @@ template <class Body, class... Params>
 void run_async(CommandCall& call, Body body, const Params&... params) {
     auto& runtime = call.app->runtime();
     runtime.spawn([](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
-        auto read = args::read_params(call, params...);
-        if (!read) {
-            call.responder.reject(read.error().message);
-            co_return;
-        }
+        auto read = read_or_reject(call, params...);
+        if (!read) co_return;
         settle(call, co_await std::apply(body, std::move(*read)));
     }(std::move(call), std::move(body), params...));
 }
 
-// A command's handler runs it on the UI thread (run_sync) or hands it to a task (run_async).
+// A command's handler runs it on the UI thread (run_sync), after the database commands before it
+// (run_in_order), or hands it to a task (run_async).
 struct Command {
     std::string_view name;
     void (*handle)(CommandCall&);
@@ -129,12 +149,12 @@ constexpr std::array kCommands{
     Command{"keep_awake", [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
     Command{"settings_all",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
             }},
     Command{"settings_set",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c,
                     [](CorePtr core, std::string key, std::string value) {
                         return orvenko::commands::settings_set(*core, key, value);
@@ -143,25 +163,25 @@ constexpr std::array kCommands{
             }},
     Command{"shopping_clear_checked",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
                     StateParam<Core>{"core"});
             }},
     Command{"shopping_remove",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
                     AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
     Command{"shopping_toggle",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
                     AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
             }},
     Command{"shopping_add_many",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c,
                     [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
                        OptionalText recipe_name) {
@@ -172,7 +192,7 @@ constexpr std::array kCommands{
             }},
     Command{"shopping_add",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c,
                     [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id, OptionalText recipe_name) {
                         return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
@@ -182,18 +202,18 @@ constexpr std::array kCommands{
             }},
     Command{"shopping_list",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
             }},
     Command{"fav_toggle",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
                     AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
             }},
     Command{"fav_list",
             [](CommandCall& c) {
-                run_sync(
+                run_in_order(
                     c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
             }},
     Command{"api_get",

@@ -31,13 +31,7 @@ orvenko::Result<std::optional<std::string>> optional_text(const Json* value) {
 
 orvenko::Result<std::int64_t> added_at(const Json* value) {
     if (value == nullptr) return 0;
-    if (value->is_number_unsigned()) {
-        if (value->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX))
-            return orvenko::fail(args::invalid_value(*value, "i64"));
-        return static_cast<std::int64_t>(value->get<std::uint64_t>());
-    }
-    if (value->is_number_integer()) return value->get<std::int64_t>();
-    return orvenko::fail(args::invalid_type(*value, "i64"));
+    return args::ArgType<std::int64_t>::read(value, {}, {});
 }
 
 // The six fields in order; `at(i)` gives the i-th field's value or null when it is absent.

@@ -1,6 +1,9 @@
 #include "app/store.h"
 
+#include <fmt/format.h>
+
 #include "base/clock.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "core/events.h"
 
@@ -26,6 +29,14 @@ constexpr std::string_view kListFavorites =
 
 void announce(shell::App& app, std::string_view event) { app.emit(event, nullptr); }
 
+// A failure is logged the first time it happens for each operation and SQLite code. The pages hear
+// nothing of it (the store's commands never reject), and the text names no item.
+template <class T>
+void note_failure(std::string_view operation, const orvenko::Result<T>& outcome) {
+    if (outcome || !orvenko::log::first_time(fmt::format("store {} {}", operation, outcome.error().code))) return;
+    orvenko::log::target("pavlune_lib").warn("store: {} failed: {}", operation, outcome.error().message);
+}
+
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
@@ -33,17 +44,25 @@ bool is_white_space(char32_t c) {
 
 // Reads rows until the end or the first failure; rows whose columns have other types are skipped.
 template <class Row, class Read>
-std::vector<Row> read_rows(orvenko::Db& db, std::string_view sql, Read read) {
+std::vector<Row> read_rows(orvenko::Db& db, std::string_view operation, std::string_view sql, Read read) {
     std::vector<Row> rows;
     auto connection = db.lock();
     auto statement = connection->prepare_cached(sql);
+    note_failure(operation, statement);
     if (!statement) return rows;
     while (true) {
         auto more = statement->step();
+        note_failure(operation, more);
         if (!more || !*more) break;
         if (auto row = read(*statement)) rows.push_back(std::move(*row));
     }
     return rows;
+}
+
+orvenko::Result<bool> is_favorite(orvenko::sqlite::Connection& connection, const std::string& recipe_id) {
+    auto check = connection.prepare_bound(kIsFavorite, recipe_id);
+    if (!check) return std::unexpected(std::move(check.error()));
+    return check->step();
 }
 
 std::optional<std::optional<std::string>> nullable_text(const orvenko::sqlite::Statement& row, int column) {
@@ -53,12 +72,10 @@ std::optional<std::optional<std::string>> nullable_text(const orvenko::sqlite::S
     return text;
 }
 
-void run_one(orvenko::Db& db, std::string_view sql, std::optional<std::int64_t> id = std::nullopt) {
+void run_one(orvenko::Db& db, std::string_view operation, std::string_view sql,
+             std::optional<std::int64_t> id = std::nullopt) {
     auto connection = db.lock();
-    if (id)
-        (void)connection->execute(sql, *id);
-    else
-        (void)connection->execute(sql);
+    note_failure(operation, id ? connection->execute(sql, *id) : connection->execute(sql));
 }
 
 }  // namespace
@@ -86,11 +103,16 @@ std::int64_t shopping_insert_unique(orvenko::Db& db, std::string_view text, cons
     if (trimmed.empty()) return 0;
     // One lock from the lookup to reading the new id, so the last inserted row id is this insert's.
     auto connection = db.lock();
-    if (auto found = connection->prepare_bound(kFindOpenItem, trimmed)) {
-        if (auto row = found->step(); row && *row)
+    auto found = connection->prepare_bound(kFindOpenItem, trimmed);
+    note_failure("shopping_add", found);
+    if (found) {
+        auto row = found->step();
+        note_failure("shopping_add", row);
+        if (row && *row)
             if (auto id = found->column_int64(0)) return *id;
     }
     auto inserted = connection->execute(kInsertItem, trimmed, recipe_id, recipe_name, orvenko::now_ms());
+    note_failure("shopping_add", inserted);
     return inserted && *inserted > 0 ? connection->last_insert_rowid() : 0;
 }
 
@@ -113,7 +135,8 @@ std::int64_t shopping_add_many(shell::App& app, orvenko::Core& core, const std::
 
 std::vector<ShoppingItem> shopping_list(orvenko::Core& core) {
     return read_rows<ShoppingItem>(
-        *core.db, kListItems, [](const orvenko::sqlite::Statement& row) -> std::optional<ShoppingItem> {
+        *core.db, "shopping_list", kListItems,
+        [](const orvenko::sqlite::Statement& row) -> std::optional<ShoppingItem> {
             auto id = row.column_int64(0);
             auto text = row.column_text(1);
             auto checked = row.column_int64(2);
@@ -127,40 +150,42 @@ std::vector<ShoppingItem> shopping_list(orvenko::Core& core) {
 }
 
 void shopping_toggle(shell::App& app, orvenko::Core& core, std::int64_t id) {
-    run_one(*core.db, kToggleItem, id);
+    run_one(*core.db, "shopping_toggle", kToggleItem, id);
     announce(app, orvenko::events::kShoppingChanged);
 }
 
 void shopping_remove(shell::App& app, orvenko::Core& core, std::int64_t id) {
-    run_one(*core.db, kRemoveItem, id);
+    run_one(*core.db, "shopping_remove", kRemoveItem, id);
     announce(app, orvenko::events::kShoppingChanged);
 }
 
 void shopping_clear_checked(shell::App& app, orvenko::Core& core) {
-    run_one(*core.db, kClearChecked);
+    run_one(*core.db, "shopping_clear_checked", kClearChecked);
     announce(app, orvenko::events::kShoppingChanged);
 }
 
 bool fav_toggle(shell::App& app, orvenko::Core& core, const Favorite& fav) {
-    bool was_favorite = false;
+    bool favorite_now = false;
     {
         auto connection = core.db->lock();
-        if (auto check = connection->prepare_bound(kIsFavorite, fav.recipe_id)) {
-            auto row = check->step();
-            was_favorite = row && *row;
-        }
-        if (was_favorite)
-            (void)connection->execute(kRemoveFavorite, fav.recipe_id);
-        else
-            (void)connection->execute(kInsertFavorite, fav.recipe_id, fav.name, fav.thumb, fav.category, fav.area,
-                                      orvenko::now_ms());
+        auto was = is_favorite(*connection, fav.recipe_id);
+        note_failure("fav_toggle", was);
+        note_failure("fav_toggle", was.value_or(false)
+                                       ? connection->execute(kRemoveFavorite, fav.recipe_id)
+                                       : connection->execute(kInsertFavorite, fav.recipe_id, fav.name, fav.thumb,
+                                                             fav.category, fav.area, orvenko::now_ms()));
+        // The answer is what the database holds now, so a write that failed is never reported as
+        // saved; a database that cannot say counts as not holding it.
+        auto now = is_favorite(*connection, fav.recipe_id);
+        note_failure("fav_toggle", now);
+        favorite_now = now.value_or(false);
     }
     announce(app, orvenko::events::kFavoritesChanged);
-    return !was_favorite;
+    return favorite_now;
 }
 
 std::vector<Favorite> fav_list(orvenko::Core& core) {
-    return read_rows<Favorite>(*core.db, kListFavorites,
+    return read_rows<Favorite>(*core.db, "fav_list", kListFavorites,
                                [](const orvenko::sqlite::Statement& row) -> std::optional<Favorite> {
                                    auto recipe_id = row.column_text(0);
                                    auto name = row.column_text(1);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include <spdlog/sinks/ansicolor_sink.h>
 
@@ -89,6 +90,13 @@ spdlog::logger& target(std::string_view name) {
     auto logger = std::make_shared<spdlog::logger>(std::string(name), f.sink);
     logger->set_level(f.filter.level_of(name));
     return *f.loggers.emplace(std::string(name), std::move(logger)).first->second;
+}
+
+bool first_time(std::string_view key) {
+    static std::mutex mutex;
+    static std::set<std::string, std::less<>> seen;
+    std::scoped_lock lock(mutex);
+    return seen.emplace(key).second;
 }
 
 }  // namespace orvenko::log

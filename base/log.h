@@ -19,4 +19,8 @@ void install();
 // The logger of one target, e.g. "orvenko_core::toast". Any thread.
 spdlog::logger& target(std::string_view name);
 
+// True the first time a key is given in this process, false ever after: for failures that could
+// repeat at every call and must fill neither the log nor the disk. Any thread.
+bool first_time(std::string_view key);
+
 }  // namespace orvenko::log

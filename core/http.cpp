@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "base/clock.h"
+#include "base/curl_error.h"
+#include "base/json_reader.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "core/events.h"
@@ -28,18 +30,16 @@ bool is_header_value(std::string_view value) {
     return true;
 }
 
-Result<nlohmann::ordered_json> parse_json(std::string_view text) {
-    try {
-        return nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::ordered_json::exception& error) {
-        return fail(error.what());
-    }
-}
+// Far above any answer the service sends; past it an answer is refused rather than held.
+constexpr JsonLimits kAnswerLimits{.max_bytes = Http::kMaxBodyBytes, .max_depth = Http::kMaxJsonDepth};
 
-Result<FetchResult> from_cached(const CachedResponse& row, FetchSource source) {
-    auto data = parse_json(row.body);
-    if (!data) return std::unexpected(std::move(data.error()));
-    return FetchResult{std::move(*data), source, row.fetched_at};
+// A cached row that can no longer be read within the limits counts as no copy at all; the next
+// good answer replaces it.
+std::optional<FetchResult> usable_copy(const std::optional<CachedResponse>& row, FetchSource source) {
+    if (!row) return std::nullopt;
+    auto data = read_json(row->body, kAnswerLimits);
+    if (!data) return std::nullopt;
+    return FetchResult{std::move(*data), source, row->fetched_at};
 }
 
 // The age is taken modulo 2^64 and read as signed, so a row stamped in the future (the clock was
@@ -62,8 +62,11 @@ struct Exchange {
 struct Transfer {
     CURL* easy = nullptr;
     bool head_complete = false;
+    bool too_large = false;
     std::string body;
 };
+
+constexpr curl_off_t kMaxBody = static_cast<curl_off_t>(Http::kMaxBodyBytes);
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -77,9 +80,22 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     return size * count;
 }
 
+// The body as decoded; a gzip answer may inflate far beyond what came over the wire.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<Transfer*>(user)->body.append(data, size * count);
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.body.size() + size * count > Http::kMaxBodyBytes) {
+        transfer.too_large = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    transfer.body.append(data, size * count);
     return size * count;
+}
+
+// The body as it comes over the wire, whether or not it announced its length.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    if (received <= kMaxBody) return 0;
+    static_cast<Transfer*>(user)->too_large = true;
+    return 1;
 }
 
 }  // namespace
@@ -185,6 +201,10 @@ Exchange Http::Client::get(const std::string& url) const {
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE, kMaxBody);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
 
     CURLcode code = curl_easy_perform(handle);
     if (code == CURLE_OK) {
@@ -193,8 +213,13 @@ Exchange Http::Client::get(const std::string& url) const {
         exchange.body = std::move(transfer.body);
         return exchange;
     }
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        exchange.outcome = Exchange::Outcome::BodyFailed;
+        exchange.error = fmt::format("the answer is larger than {} bytes", Http::kMaxBodyBytes);
+        return exchange;
+    }
     exchange.outcome = transfer.head_complete ? Exchange::Outcome::BodyFailed : Exchange::Outcome::NoResponse;
-    exchange.error = error_text[0] != '\0' ? std::string(error_text.data()) : std::string(curl_easy_strerror(code));
+    exchange.error = curl_error(code, error_text.data()).message;
     return exchange;
 }
 
@@ -224,7 +249,7 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
 
     auto cached = db->cache_get(*url);
     if (max_age.count() != 0 && cached && is_fresh(cached->fetched_at, max_age, now_ms()))
-        co_return from_cached(*cached, FetchSource::Cache);
+        if (auto copy = usable_copy(cached, FetchSource::Cache)) co_return std::move(*copy);
 
     // The wait for the network holds a blocking-pool thread only: no worker, no database lock.
     auto request = [client = m_client, target = *url] { return client->get(target); };
@@ -233,7 +258,7 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
     switch (exchange.outcome) {
     case Exchange::Outcome::NoResponse:
         set_offline(app.get(), true);
-        if (cached) co_return from_cached(*cached, FetchSource::Stale);
+        if (auto copy = usable_copy(cached, FetchSource::Stale)) co_return std::move(*copy);
         co_return fail(fmt::format("network error: {}", exchange.error));
     case Exchange::Outcome::BodyFailed: co_return fail(std::move(exchange.error));
     case Exchange::Outcome::Complete: break;
@@ -241,14 +266,14 @@ asio::awaitable<Result<FetchResult>> Http::cached_get(std::shared_ptr<shell::App
 
     std::string body = utf8::to_valid_lossy(exchange.body);
     if (exchange.status >= 200 && exchange.status <= 299) {
-        auto data = parse_json(body);
+        auto data = read_json(body, kAnswerLimits);
         if (!data) co_return std::unexpected(std::move(data.error()));
         auto now = now_ms();
         db->cache_put(*url, body, now);
         set_offline(app.get(), false);
         co_return FetchResult{std::move(*data), FetchSource::Live, now};
     }
-    if (cached) co_return from_cached(*cached, FetchSource::Stale);
+    if (auto copy = usable_copy(cached, FetchSource::Stale)) co_return std::move(*copy);
     co_return fail(
         fmt::format("HTTP {} for {}: {}", exchange.status, *url, utf8::first_code_points(body, kErrorBodyCharacters)));
 }

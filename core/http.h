@@ -43,6 +43,10 @@ class Http : public std::enable_shared_from_this<Http> {
 public:
     // From the start of the request, connecting included, to the body's last byte.
     static constexpr std::chrono::milliseconds kTotalTimeout{12'000};
+    // An answer's bytes, on the wire and after decoding, and the nesting of its JSON: far above any
+    // real answer, low enough that nothing the program does with an answer can exhaust it.
+    static constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kMaxJsonDepth = 256;
 
     // The one client of the process. A client that cannot be built (a version that is no valid
     // header value, libcurl failing to start) ends the process at once: the program is useless

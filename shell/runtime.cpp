@@ -3,7 +3,7 @@
 namespace shell {
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)
-    : m_guard(asio::make_work_guard(m_io)), m_blocking(blocking_threads) {
+    : m_guard(asio::make_work_guard(m_io)), m_blocking(blocking_threads), m_in_order(asio::make_strand(m_io)) {
     for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { m_io.run(); });
 }
 

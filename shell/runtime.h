@@ -13,6 +13,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
@@ -29,6 +30,10 @@ public:
 
     asio::io_context& io() { return m_io; }
     asio::thread_pool& blocking_pool() { return m_blocking; }
+    // Runs work one piece at a time on a worker, in the order it was posted: the commands that use
+    // the database, so that none of them waits on the UI thread and their order is the pages'.
+    using Strand = asio::strand<asio::io_context::executor_type>;
+    Strand& in_order() { return m_in_order; }
 
     // Starts a task and lets it run on its own: nothing awaits or cancels it.
     void spawn(asio::awaitable<void> task) { asio::co_spawn(m_io, std::move(task), asio::detached); }
@@ -41,6 +46,7 @@ private:
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_guard;
     asio::thread_pool m_blocking;
+    Strand m_in_order;
     std::vector<std::thread> m_workers;
 };
 

@@ -56,6 +56,36 @@ bool accepts_gzip(std::string_view accept_encoding) {
     return false;
 }
 
+struct GzipStream::State {
+    z_stream stream{};
+};
+
+GzipStream::GzipStream() : m_state(std::make_unique<State>()) {
+    if (deflateInit2(&m_state->stream, Z_BEST_SPEED, Z_DEFLATED, gzip_window_bits, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("zlib refused to start");
+}
+
+GzipStream::~GzipStream() { deflateEnd(&m_state->stream); }
+
+std::string GzipStream::add(std::string_view data) { return run(data, Z_NO_FLUSH); }
+
+std::string GzipStream::finish() { return run({}, Z_FINISH); }
+
+std::string GzipStream::run(std::string_view data, int flush) {
+    z_stream& stream = m_state->stream;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    std::string out;
+    char buffer[16384];
+    do {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        deflate(&stream, flush);
+        out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+    return out;
+}
+
 std::string gzip(std::string_view data) { return deflate_with(data, gzip_window_bits); }
 
 std::string zlib_deflate(std::string_view data) { return deflate_with(data, zlib_window_bits); }

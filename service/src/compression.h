@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,24 @@ namespace pavlune::service {
 bool accepts_gzip(std::string_view accept_encoding);
 
 std::string gzip(std::string_view data);
+
+// A gzip stream made piece by piece, for bodies too large to hold.
+class GzipStream {
+public:
+    GzipStream();
+    ~GzipStream();
+    GzipStream(const GzipStream&) = delete;
+    GzipStream& operator=(const GzipStream&) = delete;
+
+    // The compressed bytes that `data` adds; `finish` gives the stream's end.
+    std::string add(std::string_view data);
+    std::string finish();
+
+private:
+    std::string run(std::string_view data, int flush);
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // zlib stream (RFC 1950) of `data`, as PNG wants it.
 std::string zlib_deflate(std::string_view data);

@@ -83,6 +83,13 @@ Result<void> FaultSpec::apply(Fault& f, const Setting& setting) {
         return assign([&] { return number(key, value, 0, 10'000'000); },
                       [&](long long n) { f.body_length = static_cast<std::size_t>(n); });
     }
+    auto set_size = [&](std::optional<std::size_t>& target, long long most) {
+        return assign([&] { return number(key, value, 0, most); },
+                      [&](long long n) { target = static_cast<std::size_t>(n); });
+    };
+    if (key == "nest") return set_size(f.nest, 10'000'000);
+    if (key == "huge") return set_size(f.huge, 1LL << 31);
+    if (key == "bomb") return set_size(f.bomb, 1LL << 34);
     if (key == "delay") return assign(milliseconds_value, [&](long long ms) { f.delay = milliseconds(ms); });
     if (key == "stall") return set_duration(f.stall);
     if (key == "slow") return set_duration(f.slow);

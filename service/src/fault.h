@@ -31,10 +31,15 @@ struct Fault {
     bool split_utf8 = false;
     bool gone = false;
     bool recent = false;
+    // Hostile 200 answers in place of the route's: nesting depth, body bytes, inflated bytes.
+    std::optional<std::size_t> nest;
+    std::optional<std::size_t> huge;
+    std::optional<std::size_t> bomb;
 
     // Any of status/body/bodylen/errorjson=0 turns the answer into an error.
     bool answers_with_error() const { return status || body || body_length || !error_json; }
     int error_status() const { return status.value_or(500); }
+    bool answers_hostile() const { return nest || huge || bomb; }
 };
 
 // A parsed SPEC: its settings in order, so later layers (run, then header,

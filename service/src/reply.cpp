@@ -1,5 +1,8 @@
 #include "reply.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "base/utf8.h"
 #include "compression.h"
 #include "text.h"
@@ -87,6 +90,49 @@ void send_fault_error(Exchange& ex) {
         send_body(ex, status, Json{{"error", "fault switch: status " + std::to_string(status)}}.dump(),
                   json_content_type, true);
     }
+}
+
+void send_hostile(Exchange& ex) {
+    const Fault& f = ex.fault;
+    const StopSignal& stop = ex.stop;
+    if (f.nest) {
+        // Deep but small: a million levels are two megabytes.
+        send_body(ex, 200, std::string(*f.nest, '[') + std::string(*f.nest, ']'), json_content_type, true);
+        return;
+    }
+    if (f.huge) {
+        // One JSON string of exactly that many bytes, written as it is asked for.
+        const std::size_t size = std::max<std::size_t>(*f.huge, 2);
+        ex.response.set_content_provider(
+            size, std::string(json_content_type),
+            [size, &stop](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (stop.stopped()) return false;
+                std::string piece(std::min<std::size_t>(length, 65536), 'a');
+                if (offset == 0) piece.front() = '"';
+                if (offset + piece.size() >= size) piece.back() = '"';
+                return sink.write(piece.data(), piece.size());
+            });
+        return;
+    }
+    // A small answer that inflates to `bomb` bytes: "[", blanks, "]".
+    ex.response.set_header("Content-Encoding", "gzip");
+    const std::size_t inflated = std::max<std::size_t>(*f.bomb, 2);
+    auto gzip = std::make_shared<GzipStream>();
+    ex.response.set_chunked_content_provider(std::string(json_content_type), [inflated, gzip, &stop](
+                                                                                 std::size_t, httplib::DataSink& sink) {
+        const std::string blanks(1 << 20, ' ');
+        auto send = [&](const std::string& bytes) { return bytes.empty() || sink.write(bytes.data(), bytes.size()); };
+        if (!send(gzip->add("["))) return false;
+        for (std::size_t left = inflated - 2; left > 0;) {
+            if (stop.stopped()) return false;
+            const std::size_t piece = std::min(left, blanks.size());
+            if (!send(gzip->add(std::string_view(blanks).substr(0, piece)))) return false;
+            left -= piece;
+        }
+        if (!send(gzip->add("]")) || !send(gzip->finish())) return false;
+        sink.done();
+        return true;
+    });
 }
 
 }  // namespace pavlune::service

@@ -30,6 +30,10 @@ void send_no_content(Exchange& ex);
 // The error answer the fault switches ask for (status, body, bodylen, errorjson).
 void send_fault_error(Exchange& ex);
 
+// The hostile 200 answer the fault switches ask for (nest, huge, bomb), generated as it is sent so
+// that the stand-in's own memory stays small.
+void send_hostile(Exchange& ex);
+
 // JSON content type as we send it; the library leaves this one uncompressed.
 inline constexpr std::string_view json_content_type = "application/json; charset=utf-8";
 

@@ -73,6 +73,10 @@ httplib::Server::Handler Router::with_faults(RouteHandler handler) const {
             send_fault_error(ex);
             return;
         }
+        if (ex.fault.answers_hostile()) {
+            send_hostile(ex);
+            return;
+        }
         handler(ex);
     };
 }

@@ -16,6 +16,11 @@ public:
         return !m_raised_changed.wait_for(lock, duration, [this] { return m_raised; });
     }
 
+    bool stopped() const {
+        std::lock_guard lock(m_mutex);
+        return m_raised;
+    }
+
     void raise() {
         {
             std::lock_guard lock(m_mutex);

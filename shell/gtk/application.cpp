@@ -42,6 +42,9 @@ GtkShellApp::GtkShellApp(int argc, char** argv, std::shared_ptr<MainLoopThread> 
                                 WebKitScriptMessageReply* reply) {
         m_bridge.on_message(shared_from_this(), label, view, message, reply);
     };
+    m_hooks.on_stray_message = [this](const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
+        m_bridge.on_stray_message(label, message, reply);
+    };
 }
 
 GtkShellApp::~GtkShellApp() {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "base/escape.h"
+#include "base/json_reader.h"
+#include "base/log.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
 
@@ -34,7 +37,7 @@ private:
 }  // namespace
 
 void Bridge::on_message(const std::shared_ptr<App>& app, const std::string& label, WebKitWebView* view,
-                        JSCValue* message, WebKitScriptMessageReply* reply) const {
+                        JSCValue* message, WebKitScriptMessageReply* reply) {
     Responder responder(std::make_shared<ReplySink>(m_ui, jsc_value_get_context(message), reply));
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
     if (uri == nullptr || !is_own_origin(m_context, uri)) {
@@ -42,13 +45,27 @@ void Bridge::on_message(const std::shared_ptr<App>& app, const std::string& labe
         return;
     }
     orvenko::glib::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-    auto parsed = text ? Json::parse(text.get(), nullptr, false) : Json();
-    if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    if (!text) {
         responder.reject("malformed bridge message");
         return;
     }
-    std::string name = parsed["cmd"].get<std::string>();
-    Json args = parsed.contains("args") ? std::move(parsed["args"]) : Json::object();
+    auto parsed = orvenko::read_json(text.get(), {.max_bytes = kMaxMessageBytes, .max_depth = kMaxMessageDepth},
+                                     orvenko::LargeIntegers::AsLiterals);
+    if (!parsed) {
+        responder.reject("bridge message refused: " + parsed.error().message);
+        return;
+    }
+    if (auto refused = parsed->find("refused"); parsed->is_object() && refused != parsed->end()) {
+        log_refusal(label, refused->is_string() ? refused->get<std::string>() : "a frame");
+        responder.resolve(nullptr);
+        return;
+    }
+    if (!parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+        responder.reject("malformed bridge message");
+        return;
+    }
+    std::string name = (*parsed)["cmd"].get<std::string>();
+    Json args = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object();
     if (name.starts_with("shell:")) {
         m_shell_commands.run(*app, label, std::string_view(name).substr(6), args, std::move(responder));
         return;
@@ -56,6 +73,18 @@ void Bridge::on_message(const std::shared_ptr<App>& app, const std::string& labe
     CommandCall call{name, std::move(args), app, label, std::move(responder)};
     if (!m_command_handler || !m_command_handler(call))
         call.responder.reject(fmt::format("Command {} not found", name));
+}
+
+void Bridge::on_stray_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
+    Responder responder(std::make_shared<ReplySink>(m_ui, jsc_value_get_context(message), reply));
+    log_refusal(label, "a script outside the page's bridge");
+    responder.reject("the bridge answers only the program's own pages");
+}
+
+void Bridge::log_refusal(const std::string& label, std::string_view sender) {
+    if (!m_refusals_logged.insert(label).second) return;
+    orvenko::log::target("orvenko_core")
+        .warn("bridge of window {} refused a message from {}", label, orvenko::escape_control(sender));
 }
 
 std::string event_script(std::string_view event, std::string_view payload_json) {

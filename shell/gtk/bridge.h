@@ -3,6 +3,7 @@
 // holds, and native events reach a page as one script call. UI thread.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,15 +22,25 @@ public:
 
     void set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
 
-    // A message from the page of window `label` shown in `view`.
+    // A message that the top document of window `label`, shown in `view`, sent through its bridge.
     void on_message(const std::shared_ptr<App>& app, const std::string& label, WebKitWebView* view, JSCValue* message,
-                    WebKitScriptMessageReply* reply) const;
+                    WebKitScriptMessageReply* reply);
+    // A message that did not come through the page's bridge: refused.
+    void on_stray_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply);
+
+    // Larger messages are refused before they are parsed.
+    static constexpr std::size_t kMaxMessageBytes = 1024 * 1024;
+    static constexpr std::size_t kMaxMessageDepth = 64;
 
 private:
+    // Each window's first refusal is logged; a frame that keeps trying must not flood the log.
+    void log_refusal(const std::string& label, std::string_view sender);
+
     const config::AppContext& m_context;
     std::shared_ptr<UiThread> m_ui;
     const ShellCommands& m_shell_commands;
     CommandHandler m_command_handler;
+    std::set<std::string, std::less<>> m_refusals_logged;
 };
 
 // The script that hands one event to a page's side of the bridge.

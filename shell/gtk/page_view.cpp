@@ -10,7 +10,12 @@ namespace shell::gtk {
 
 namespace {
 
-constexpr const char* kBridgeHandler = "pavlune";
+// The native channel lives in a script world of its own, which page scripts and frames cannot reach.
+constexpr const char* kBridgeWorld = "pavlune-bridge";
+constexpr const char* kBridgeHandler = "bridge";
+// The page's own world gets a handler of the old name that only refuses, so that a frame trying the
+// channel directly is answered and logged rather than met with silence.
+constexpr const char* kRefusingHandler = "pavlune";
 
 void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const char* reason,
                  const std::string& content_type, const std::vector<std::pair<std::string, std::string>>& headers) {
@@ -45,11 +50,30 @@ void fill_in(std::string& script, std::string_view placeholder, std::string_view
     script.replace(script.find(placeholder), placeholder.size(), value);
 }
 
-std::string bridge_script_for(std::string_view label, PageHook page_hook) {
-    std::string script(kBridgeScript);
+std::string page_script_for(std::string_view label, PageHook page_hook) {
+    std::string script(kBridgePageScript);
     fill_in(script, "%LABEL%", label);
     fill_in(script, "%PAGE_HOOK%", page_hook == PageHook::On ? "on" : "off");
     return script;
+}
+
+std::string world_script_for(std::string_view page_origin) {
+    std::string script(kBridgeWorldScript);
+    fill_in(script, "%ORIGIN%", page_origin);
+    return script;
+}
+
+void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
+    UserScriptPtr script(world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                                  nullptr, nullptr)
+                               : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
+}
+
+std::string message_signal(const char* handler) {
+    return std::string("script-message-with-reply-received::") + handler;
 }
 
 }  // namespace
@@ -87,15 +111,16 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
       m_label(spec.label),
       m_home(page_uri(context, spec.url)),
       m_content(adopt(webkit_user_content_manager_new())) {
-    auto script = bridge_script_for(spec.label, hooks.page_hook);
-    UserScriptPtr user_script(webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
-    webkit_user_content_manager_add_script(m_content.get(), user_script.get());
+    add_top_frame_script(m_content.get(), world_script_for(context.page_origin), kBridgeWorld);
+    add_top_frame_script(m_content.get(), page_script_for(spec.label, hooks.page_hook), nullptr);
     // One content manager per view: its signal does not say which view sent a message.
-    m_message_signal = orvenko::glib::connect_signal(
-        m_content.get(), (std::string("script-message-with-reply-received::") + kBridgeHandler).c_str(),
-        on_script_message, this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), kBridgeHandler, nullptr);
+    m_message_signal =
+        orvenko::glib::connect_signal(m_content.get(), message_signal(kBridgeHandler).c_str(), on_script_message, this);
+    m_refusing_signal = orvenko::glib::connect_signal(m_content.get(), message_signal(kRefusingHandler).c_str(),
+                                                      on_stray_message, this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), kBridgeHandler,
+                                                                           kBridgeWorld);
+    webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), kRefusingHandler, nullptr);
 
     gboolean controlled = automation == Automation::On;
     // A widget starts with a floating reference; this owner takes it, the window adds its own.
@@ -121,7 +146,10 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
 
 PageView::~PageView() {
     m_message_signal.disconnect();
-    webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kBridgeHandler);
+    m_refusing_signal.disconnect();
+    webkit_user_content_manager_unregister_script_message_handler_in_world(m_content.get(), kBridgeHandler,
+                                                                           kBridgeWorld);
+    webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kRefusingHandler);
 }
 
 gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -154,6 +182,13 @@ gboolean PageView::on_script_message(WebKitUserContentManager*, JSCValue* messag
                                      gpointer data) {
     auto* self = static_cast<PageView*>(data);
     self->m_hooks.on_message(self->m_label, self->m_view.get(), message, reply);
+    return TRUE;
+}
+
+gboolean PageView::on_stray_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+    auto* self = static_cast<PageView*>(data);
+    self->m_hooks.on_stray_message(self->m_label, message, reply);
     return TRUE;
 }
 

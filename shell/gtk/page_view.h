@@ -28,6 +28,9 @@ struct ViewHooks {
     std::function<void(const std::string& label, WebKitWebView* view, JSCValue* message,
                        WebKitScriptMessageReply* reply)>
         on_message;
+    // A message to the channel's old name in the page's own script world: from a frame, or from a
+    // script that bypasses the bridge. Settle `reply` with a refusal.
+    std::function<void(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply)> on_stray_message;
 };
 
 // The context outlives every view.
@@ -50,6 +53,7 @@ private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
+    static gboolean on_stray_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
     const config::AppContext& m_context;
     const ViewHooks& m_hooks;
@@ -58,6 +62,7 @@ private:
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebView> m_view;
     orvenko::glib::SignalConnection m_message_signal;
+    orvenko::glib::SignalConnection m_refusing_signal;
     orvenko::glib::SignalConnection m_policy_signal;
     orvenko::glib::SignalConnection m_terminated_signal;
 };

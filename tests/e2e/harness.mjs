@@ -72,11 +72,12 @@ export async function startProgram({ program, service: serviceProgram, args = []
   };
   process.once("exit", leftovers);
 
-  async function webdriver(method, path, body) {
+  async function webdriver(method, path, body, signal) {
     const response = await fetch(base + path, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal,
     });
     const reply = await response.json();
     if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply.value)}`);
@@ -124,7 +125,8 @@ export async function startProgram({ program, service: serviceProgram, args = []
   }
 
   async function stop() {
-    await request("DELETE", "").catch(() => {});
+    // The driver sometimes never answers the end of a session; the processes are ended regardless.
+    await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
     process.off("exit", leftovers);
     leftovers();
   }

@@ -2,6 +2,8 @@
 // reads its main page and calls a command through the page's native bridge.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { join } from "node:path";
 import { eventually, startProgram } from "./harness.mjs";
 
 let app;
@@ -70,4 +72,75 @@ test("a web read through the bridge comes live from the service, then from the c
   assert.equal(reads[1].source, "cache");
   assert.equal(typeof reads[0].data.name, "string");
   assert.deepEqual(reads[1].data, reads[0].data);
+});
+
+test("a web answer nested too deeply is refused and the program goes on", async () => {
+  const outcome = await app.exec(`
+    const read = (path) => window.__pavlune.invoke("api_get", { path }).then((v) => ({ ok: v.source }), (e) => ({ err: e }));
+    return [await read("/api/daily?__fault=nest=50000"), await read("/api/daily?__fault=nest=50000"),
+            await window.__pavlune.invoke("product_info", {}).then((v) => v.brand)];`);
+  assert.deepEqual(outcome, [
+    { err: "JSON nested deeper than 256 levels" },
+    { err: "JSON nested deeper than 256 levels" },
+    "Pavlune",
+  ]);
+});
+
+test("a message larger than a mebibyte is refused before it is read", async () => {
+  const outcome = await app.exec(`
+    return window.__pavlune.invoke("shopping_add", { text: "x".repeat(2 * 1024 * 1024) })
+      .then((v) => ({ ok: v }), (e) => ({ err: e }));`);
+  assert.deepEqual(outcome, { err: "bridge message refused: JSON text larger than 1048576 bytes" });
+});
+
+test("only the top document reaches the bridge: a sandboxed frame is refused", async () => {
+  await app.exec(`
+    const frame = document.createElement("iframe");
+    frame.setAttribute("sandbox", "allow-scripts");
+    document.body.append(frame);`);
+  const [frame] = await eventually(async () => {
+    const found = await webdriver("POST", "/elements", { using: "css selector", value: "iframe[sandbox]" });
+    return found.length > 0 && found;
+  });
+  await webdriver("POST", "/frame", { id: frame });
+  const fromFrame = await app.exec(`
+    const channels = Object.keys(window.webkit?.messageHandlers ?? {});
+    const direct = await window.webkit.messageHandlers.pavlune
+      .postMessage(JSON.stringify({ cmd: "shopping_add", args: { text: "direct from a frame" } }))
+      .then((v) => ({ ok: v }), (e) => ({ err: String(e) }));
+    parent.postMessage({ pavlune: 1, message: JSON.stringify({ cmd: "shopping_add", args: { text: "posted from a frame" } }) }, "*");
+    return { origin: window.origin, bridge: typeof window.__pavlune, bridgeChannel: typeof window.webkit.messageHandlers.bridge, direct };`);
+  await webdriver("POST", "/frame/parent", {});
+  assert.equal(fromFrame.origin, "null");
+  assert.equal(fromFrame.bridge, "undefined");
+  assert.equal(fromFrame.bridgeChannel, "undefined");
+  // The channel's replies carry their outcome in their first character: "0" is a refusal.
+  assert.equal(fromFrame.direct.ok, '0"the bridge answers only the program\'s own pages"');
+  const texts = await app.exec(`
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    return (await window.__pavlune.invoke("shopping_list", {})).map((item) => item.text);`);
+  assert.ok(!texts.includes("direct from a frame") && !texts.includes("posted from a frame"), texts.join(", "));
+});
+
+test("while another program holds the database's write lock the windows keep answering", async () => {
+  // A second connection takes the write lock and keeps it until told to commit.
+  const database = join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", "orvenko.sqlite");
+  const holder = spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "inherit"] });
+  holder.stdin.write("BEGIN IMMEDIATE;\nINSERT OR REPLACE INTO settings(key, value) VALUES('held', 'yes');\n");
+  await new Promise((resolve) => setTimeout(resolve, 300));
+
+  const whileHeld = await app.exec(`
+    let added = false;
+    window.__heldAdd = window.__pavlune.invoke("shopping_add", { text: "added under a lock" }).then((id) => {
+      added = true;
+      return id;
+    });
+    const info = await window.__pavlune.invoke("product_info", {});
+    return { brand: info.brand, addedBeforeTheAnswer: added };`);
+  assert.deepEqual(whileHeld, { brand: "Pavlune", addedBeforeTheAnswer: false });
+
+  holder.stdin.end("COMMIT;\n");
+  await new Promise((resolve) => holder.on("exit", resolve));
+  const id = await app.exec(`return await window.__heldAdd;`);
+  assert.ok(id > 0, `the add finished once the lock was gone (id ${id})`);
 });

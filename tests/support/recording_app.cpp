@@ -1,5 +1,7 @@
 #include "tests/support/recording_app.h"
 
+#include <future>
+
 namespace test_support {
 
 namespace {
@@ -117,6 +119,12 @@ void RecordingApp::set_app_data_dir(shell::Result<std::filesystem::path> folder)
 void RecordingApp::refuse_shortcuts(std::string error_text) {
     std::scoped_lock lock(m_mutex);
     m_shortcut_refusal = std::move(error_text);
+}
+
+void RecordingApp::wait_for_in_order_work() {
+    std::promise<void> passed;
+    asio::post(m_runtime.in_order(), [&passed] { passed.set_value(); });
+    passed.get_future().wait();
 }
 
 std::vector<EmittedEvent> RecordingApp::events() const {

@@ -79,6 +79,10 @@ public:
     // From now on register_shortcut refuses with this text, as when another program holds the keys.
     void refuse_shortcuts(std::string error_text);
 
+    // Returns once the work queued on the runtime's in-order strand so far has run and been released,
+    // so that no task still holds this application when the test lets go of it.
+    void wait_for_in_order_work();
+
     std::vector<EmittedEvent> events() const;
     std::vector<RegisteredShortcut> shortcuts() const;
     std::vector<int> exit_codes() const;

@@ -185,15 +185,17 @@ TEST_F(HttpTest, FreshCopiesAreServedWithoutARequest) {
         std::string_view name;
         std::int64_t age_ms;
         std::chrono::milliseconds max_age;
-        std::string_view body;
-        std::optional<FetchSource> source;  // none: the JSON reader's error
+        std::string body;
+        FetchSource source;
     };
     const Case cases[] = {
         {"younger than the maximum age", 1'000, 60s, R"({"cached":1})", FetchSource::Cache},
         {"exactly as old as the maximum age", 60'000, 60s, R"({"cached":2})", FetchSource::Live},
         {"stamped in the future", -3'600'000, 60s, R"({"cached":3})", FetchSource::Cache},
         {"no maximum age", 0, 0s, R"({"cached":4})", FetchSource::Live},
-        {"fresh but not JSON", 1'000, 60s, "<html>", std::nullopt},
+        // A copy that cannot be read counts as none, and the answer replaces it.
+        {"fresh but not JSON", 1'000, 60s, "<html>", FetchSource::Live},
+        {"fresh but too deep", 1'000, 60s, std::string(5'000, '[') + std::string(5'000, ']'), FetchSource::Live},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -205,16 +207,10 @@ TEST_F(HttpTest, FreshCopiesAreServedWithoutARequest) {
 
         auto read = get(path, c.max_age);
         bool requested = requested_since_mark();
-        if (!c.source) {
-            ASSERT_FALSE(read);
-            EXPECT_TRUE(read.error().message.starts_with("[json.exception.parse_error")) << read.error().message;
-            EXPECT_FALSE(requested);
-            continue;
-        }
         ASSERT_TRUE(read) << read.error().message;
-        EXPECT_EQ(read->source, *c.source);
-        EXPECT_EQ(requested, *c.source == FetchSource::Live);
-        if (*c.source == FetchSource::Cache) {
+        EXPECT_EQ(read->source, c.source);
+        EXPECT_EQ(requested, c.source == FetchSource::Live);
+        if (c.source == FetchSource::Cache) {
             EXPECT_EQ(read->data, Json::parse(c.body));
             EXPECT_EQ(read->fetched_at, stamped);
         } else {
@@ -285,6 +281,50 @@ TEST_F(HttpTest, ASuccessThatIsNotJsonChangesNothing) {
     EXPECT_EQ(row->fetched_at, 42);
     EXPECT_TRUE(http->offline());
     EXPECT_EQ(app->events(), events_before);
+}
+
+// Answers no real service sends: each fails as a broken body, is not cached, leaves the offline flag
+// and the cached copy alone, and leaves the client working.
+TEST_F(HttpTest, HostileAnswersFailWithoutTouchingTheCache) {
+    struct Case {
+        std::string_view name;
+        std::string fault;
+        std::string_view error;
+    };
+    const std::string too_large = "the answer is larger than 8388608 bytes";
+    const Case cases[] = {
+        {"50,000 levels", "nest=50000", "JSON nested deeper than 256 levels"},
+        {"100,000 levels", "nest=100000", "JSON nested deeper than 256 levels"},
+        {"1,000,000 levels", "nest=1000000", "JSON nested deeper than 256 levels"},
+        {"100 MB", "huge=100000000", too_large},
+        {"1 GB inflated from about 1 MB", "bomb=1000000000", too_large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = "/api/daily?__fault=" + c.fault;
+        db->cache_put(url(path), R"({"kept":true})", 42);
+
+        auto read = get(path);
+
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().message, c.error);
+        EXPECT_EQ(db->cache_get(url(path))->body, R"({"kept":true})");
+    }
+    EXPECT_TRUE(app->events().empty());
+    EXPECT_FALSE(http->offline());
+    auto deep_but_fine = get("/api/daily?__fault=nest=200");
+    ASSERT_TRUE(deep_but_fine) << deep_but_fine.error().message;
+    EXPECT_TRUE(deep_but_fine->data.is_array());
+}
+
+TEST_F(HttpTest, ACopyTooDeepToReadIsNoCopyOffline) {
+    std::string path = "/api/daily?__fault=status=503";
+    db->cache_put(url(path), std::string(100'000, '[') + std::string(100'000, ']'), 42);
+
+    auto read = get(path);
+
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().message.starts_with("HTTP 503 for ")) << read.error().message;
 }
 
 TEST_F(HttpTest, EachChangeOfTheOfflineFlagIsAnnouncedOnce) {

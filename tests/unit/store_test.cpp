@@ -6,12 +6,16 @@
 #include "core/core.h"
 #include "core/db.h"
 #include "tests/support/command_call.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include <algorithm>
 #include <cstdint>
@@ -67,8 +71,11 @@ public:
     Reply call(std::string name, std::string_view payload) {
         auto pending = test_support::make_call(std::move(name), payload, m_app);
         EXPECT_TRUE(pavlune::invoke_dispatch(pending.call));
+        // The store runs off the calling thread, after the calls before it.
+        auto reply = pending.sink->wait();
+        m_app->wait_for_in_order_work();
         EXPECT_EQ(pending.sink->settle_count(), 1);
-        return pending.sink->reply().value_or(Reply{false, "\"never settled\""});
+        return reply.value_or(Reply{false, "\"never settled\""});
     }
 
     std::vector<EmittedEvent> events() const { return m_app->events(); }
@@ -382,6 +389,7 @@ TEST_F(Store, ReadOnlyFileStillListsAndAnnouncesButChangesNothing) {
     {
         // See db_test: root ignores permission bits, and "mode=ro" gives the state SQLite falls back to.
         Kitchen read_only(read_only_database());
+        test_support::LogCapture log("pavlune_lib");
         EXPECT_EQ(listed(read_only, "shopping_list"), shopping);
         EXPECT_EQ(listed(read_only, "fav_list"), favorites);
 
@@ -394,15 +402,28 @@ TEST_F(Store, ReadOnlyFileStillListsAndAnnouncesButChangesNothing) {
                    toggle(2),
                    remove(1),
                    kClearChecked,
-                   // The insert is attempted, and that is what the reply tells.
-                   {"fav_toggle", R"({"fav": {"recipeId": "52959", "name": "Baked salmon"}})", resolved("true")},
-                   {"fav_toggle", R"({"fav": {"recipeId": "52772", "name": "Teriyaki Chicken"}})", resolved("false")},
+                   // The writes fail, and the replies tell what the file still holds.
+                   {"fav_toggle", R"({"fav": {"recipeId": "52959", "name": "Baked salmon"}})", resolved("false")},
+                   {"fav_toggle", R"({"fav": {"recipeId": "52772", "name": "Teriyaki Chicken"}})", resolved("true")},
                    {"settings_set", R"({"key": "notifications", "value": "1"})",
                     rejected("attempt to write a readonly database")},
                    {"settings_all", "{}", resolved(R"({"notifications":"0"})")}});
 
         EXPECT_EQ(listed(read_only, "shopping_list"), shopping);
         EXPECT_EQ(listed(read_only, "fav_list"), favorites);
+
+        // Each kind of failure is logged once, as a warning, and no item's text is in the log.
+        const auto records = log.records();
+        const test_support::LogRecord fav_failure{spdlog::level::warn,
+                                                  "store: fav_toggle failed: attempt to write a readonly database"};
+        EXPECT_EQ(std::ranges::count(records, fav_failure), 1);
+        std::set<std::string> texts;
+        for (const auto& record : records) {
+            EXPECT_EQ(record.level, spdlog::level::warn) << record.text;
+            EXPECT_TRUE(texts.insert(record.text).second) << "logged twice: " << record.text;
+            for (std::string_view item : {"Butter", "flour", "Baked salmon", "Teriyaki"})
+                EXPECT_EQ(record.text.find(item), std::string::npos) << record.text;
+        }
     }
     Kitchen reopened(database());
     EXPECT_EQ(listed(reopened, "shopping_list"), shopping);
@@ -416,7 +437,7 @@ TEST_F(Store, MissingTablesReadAsEmptyListsAndWritesAsNothingStored) {
                         toggle(1),
                         remove(1),
                         kClearChecked,
-                        {"fav_toggle", R"({"fav": {"recipeId": "1", "name": "Soup"}})", resolved("true")},
+                        {"fav_toggle", R"({"fav": {"recipeId": "1", "name": "Soup"}})", resolved("false")},
                         {"shopping_list", "{}", resolved("[]")},
                         {"fav_list", "{}", resolved("[]")}});
 }

@@ -1,21 +1,53 @@
-// Injected into every page of the program before its own scripts run. It is the pages' side of the
-// native bridge: command calls, native events and the URL opener's click hook.
+// Injected into the top document of every page of the program, in the page's own script world,
+// before the page's scripts run: the pages' side of the native bridge (command calls, native events)
+// and the URL opener's click hook. It holds no channel to the native side itself: calls go by
+// postMessage to the bridge's own script world, which alone can reach the native side and which
+// answers only messages this window sent to itself.
 (() => {
   "use strict";
-  const channel = window.webkit.messageHandlers.pavlune;
+  const pending = new Map();
   const listeners = new Map();
-  let nextId = 1;
+  let nextCall = 1;
+  let nextListener = 1;
+
+  // Replies arrive as "<call id> <1 or 0><JSON text>".
+  document.addEventListener("pavlune:reply", (event) => {
+    const text = event.detail;
+    if (typeof text !== "string") return;
+    const space = text.indexOf(" ");
+    const id = Number(text.slice(0, space));
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    const reply = text.slice(space + 1);
+    let value;
+    try {
+      value = JSON.parse(reply.slice(1));
+    } catch (error) {
+      call.reject(String(error));
+      return;
+    }
+    if (reply[0] === "1") call.resolve(value);
+    else call.reject(value);
+  });
 
   function invoke(cmd, args) {
-    return channel.postMessage(JSON.stringify({ cmd, args: args === undefined ? {} : args })).then((reply) => {
-      const value = JSON.parse(reply.slice(1));
-      if (reply[0] === "1") return value;
-      throw value;
+    return new Promise((resolve, reject) => {
+      const id = nextCall++;
+      let message;
+      try {
+        message = JSON.stringify({ cmd, args: args === undefined ? {} : args });
+      } catch (error) {
+        reject(String(error));
+        return;
+      }
+      pending.set(id, { resolve, reject });
+      window.postMessage({ pavlune: id, message }, "*");
     });
   }
 
   function listen(event, handler) {
-    const id = nextId++;
+    const id = nextListener++;
     if (!listeners.has(event)) listeners.set(event, new Map());
     listeners.get(event).set(id, handler);
     return id;

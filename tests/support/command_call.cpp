@@ -1,6 +1,9 @@
 #include "tests/support/command_call.h"
 
 #include <chrono>
+#include <stdexcept>
+
+#include "base/json_reader.h"
 
 namespace test_support {
 
@@ -29,12 +32,23 @@ int ReplySink::settle_count() const {
     return m_count;
 }
 
+namespace {
+
+shell::Json read_as_the_bridge_does(std::string_view payload_json) {
+    auto payload = orvenko::read_json(payload_json, {.max_bytes = std::size_t(1) << 30, .max_depth = 1000},
+                                      orvenko::LargeIntegers::AsLiterals);
+    if (!payload) throw std::invalid_argument("test payload is not JSON: " + payload.error().message);
+    return std::move(*payload);
+}
+
+}  // namespace
+
 PendingCall make_call(std::string name, std::string_view payload_json, std::shared_ptr<shell::App> app,
                       std::string window_label) {
     auto sink = std::make_shared<ReplySink>();
     return PendingCall{
         .call = shell::CommandCall{.name = std::move(name),
-                                   .payload = shell::Json::parse(payload_json),
+                                   .payload = read_as_the_bridge_does(payload_json),
                                    .app = std::move(app),
                                    .window_label = std::move(window_label),
                                    .responder = shell::Responder(sink)},

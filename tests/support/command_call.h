@@ -45,7 +45,8 @@ struct PendingCall {
     std::shared_ptr<ReplySink> sink;
 };
 
-// `payload_json` must be valid JSON text; the call comes from the window `window_label`.
+// `payload_json` must be valid JSON text, read as the bridge reads a page's message; the call comes from the window
+// `window_label`.
 PendingCall make_call(std::string name, std::string_view payload_json, std::shared_ptr<shell::App> app,
                       std::string window_label = "main");
 

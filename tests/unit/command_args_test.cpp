@@ -82,9 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"u32", reads<std::uint32_t>(), R"({"n": null})", rejected("invalid type: null, expected u32")},
         ArgCase{"u32", reads<std::uint32_t>(), R"({})", kMissing},
         ArgCase{"u64", reads<std::uint64_t>(), R"({"n": 18446744073709551615})", value(18446744073709551615u)},
-        // One past the range no longer fits an integer, so the reader sees a float.
+        // Beyond 64 bits an integer is still an integer, and out of range.
         ArgCase{"u64", reads<std::uint64_t>(), R"({"n": 18446744073709551616})",
+                rejected("invalid value: integer `18446744073709551616`, expected u64")},
+        ArgCase{"u32", reads<std::uint32_t>(), R"({"n": 99999999999999999999999})",
+                rejected("invalid value: integer `99999999999999999999999`, expected u32")},
+        ArgCase{"u64", reads<std::uint64_t>(), R"({"n": 1.8446744073709552e19})",
                 rejected("invalid type: floating point `1.8446744073709552e+19`, expected u64")},
+        ArgCase{"i64", reads<std::int64_t>(), R"({"n": -9223372036854775809})",
+                rejected("invalid value: integer `-9223372036854775809`, expected i64")},
         ArgCase{"u64", reads<std::uint64_t>(), R"({"n": -1})", rejected("invalid value: integer `-1`, expected u64")},
         ArgCase{"u64", reads<std::uint64_t>(), R"({})", kMissing},
         ArgCase{"i64", reads<std::int64_t>(), R"({"n": -9223372036854775808})", value(INT64_MIN)},

@@ -9,6 +9,7 @@
 #include "app/store.h"
 #include "core/commands.h"
 #include "core/core.h"
+#include "core/deep_links.h"
 
 namespace pavlune {
 
@@ -24,6 +25,11 @@ using OptionalText = std::optional<std::string>;
 namespace store = pavlune::store;
 using shell::CommandCall;
 using Json = nlohmann::ordered_json;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 struct IsRecordList : std::false_type {};
@@ -43,8 +49,8 @@ std::string record_list_text(const std::vector<Record>& records) {
     return text += ']';
 }
 
-// Settles the call with what the body gave: an error rejects with its text, nothing is null, a
-// record list is written as text, any other value is encoded.
+// Settles the call with what the body gave: an error rejects with its text, nothing and an absent
+// value are null, a record list is written as text, any other value is encoded.
 template <class Value>
 void settle(CommandCall& call, Value&& value) {
     if constexpr (requires {
@@ -54,6 +60,11 @@ void settle(CommandCall& call, Value&& value) {
         if (!value)
             call.responder.reject(value.error().message);
         else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>)
+            call.responder.resolve(nullptr);
+        else
+            settle(call, std::move(*value));
+    } else if constexpr (IsOptional<std::remove_cvref_t<Value>>::value) {
+        if (!value)
             call.responder.resolve(nullptr);
         else
             settle(call, std::move(*value));
@@ -229,6 +240,11 @@ constexpr std::array kCommands{
     Command{"js_log",
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
+            }},
+    Command{"frontend_ready",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](CorePtr core) { return orvenko::frontend_ready(*core); }, StateParam<Core>{"core"});
             }},
 };
 

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/utf8.h"
+#include "core/deep_links.h"
 #include "core/events.h"
 #include "core/startup.h"
 
@@ -88,6 +90,13 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
             core_log().info("hotkey registered: {}", shortcut.accelerator);
         else
             core_log().warn("hotkey {} failed: {}", shortcut.accelerator, registered.error().message);
+    }
+
+    // Links that started the program, in command-line order; arguments that are not text are skipped.
+    if (m_on_deep_link) {
+        auto args = app->args();
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (utf8::is_valid(args[i]) && looks_like_url(args[i])) (*m_on_deep_link)(app, args[i]);
     }
 
     // The job list moves into the Core exactly once.

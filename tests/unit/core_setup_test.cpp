@@ -94,6 +94,7 @@ TEST_F(CoreSetup, ReusesAnExistingDataFolder) {
 struct ArgsCase {
     std::vector<std::string> args;
     Actions main_actions;
+    std::vector<EmittedEvent> events = kCoreReady;
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* out) {
@@ -108,12 +109,15 @@ TEST_P(MinimizedSwitch, OnlyTheExactArgumentKeepsMainHidden) {
     ASSERT_TRUE(run_setup());
 
     EXPECT_EQ(main->actions(), GetParam().main_actions);
-    EXPECT_EQ(app->events(), kCoreReady);
+    EXPECT_EQ(app->events(), GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, MinimizedSwitch,
                          ::testing::Values(ArgsCase{{"pavlune"}, kMainShown}, ArgsCase{{"pavlune", "--minimized"}, {}},
-                                           ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"}, {}},
+                                           // Following a link shows the main window all the same.
+                                           ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"},
+                                                    kMainShown,
+                                                    {{std::nullopt, "navigate", "/recipe/1"}, kCoreReady[0]}},
                                            ArgsCase{{"pavlune", "--Minimized"}, kMainShown},
                                            ArgsCase{{"pavlune", "--minimized=1"}, kMainShown},
                                            ArgsCase{{"pavlune", " --minimized"}, kMainShown},

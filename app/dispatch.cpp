@@ -241,6 +241,12 @@ constexpr std::array kCommands{
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
             }},
+    Command{"test_toast",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](AppPtr app, CorePtr core) { orvenko::commands::test_toast(app, *core); }, AppParam{},
+                    StateParam<Core>{"core"});
+            }},
     Command{"frontend_ready",
             [](CommandCall& c) {
                 run_sync(

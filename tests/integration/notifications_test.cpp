@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/timers.h"
 #include "app_process.h"
 #include "bus_service.h"
 #include "core/commands.h"
@@ -207,6 +208,22 @@ TEST_F(Notifications, OnlyZeroSwitchesJobNotificationsOffAndTheTestNotificationS
     auto call = server.calls().back();
     EXPECT_EQ(call.summary, "Pavlune");
     EXPECT_EQ(call.body, "Notifications are working. Alerts will look like this.");
+}
+
+TEST_F(Notifications, AFinishedTimerNamesItsStepFromOneAndItsClickShowsTheCookWindow) {
+    RecordingNotificationServer server(false);
+    auto cook = app->add_window("cook");
+    auto timers = std::make_shared<pavlune::Timers>();
+    timers->start(app, 0, 0, "Boil the pasta <al dente>");
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
+    EXPECT_EQ(server.calls()[0].summary, "\u23f2 Timer done \u2014 step 1");
+    EXPECT_EQ(server.calls()[0].body, "Boil the pasta <al dente>");
+
+    server.click(1);
+    EXPECT_TRUE(delivered([&] { return !cook->actions().empty(); }));
+    EXPECT_EQ(cook->actions(), (std::vector<std::string>{"show", "unminimize", "set_focus"}));
+    EXPECT_EQ(app->events().size(), 1u) << "only timer-done; the click sends nothing";
+    app->stop_runtime();
 }
 
 // dunst, a real notification server, shows the notification on the test's display; dunstctl does

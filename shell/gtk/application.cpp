@@ -77,6 +77,12 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
     if (facilities.url_opener) m_url_opener = UrlOpener(m_context.grants.url_patterns);
+    if (facilities.deep_links) {
+        // The program's own command line: nobody listens yet, so the link is only kept; the set-up
+        // step follows it from the arguments itself.
+        m_deep_links = std::make_unique<DeepLinkFacility>(m_context.deep_link_schemes);
+        m_deep_links->take_arguments(m_args);
+    }
     m_bridge.set_command_handler(command_handler);
     m_hooks.page_hook = facilities.url_opener ? facilities.page_hook : PageHook::Off;
 

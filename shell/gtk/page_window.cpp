@@ -53,16 +53,14 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     gtk_widget_show(GTK_WIDGET(view()));
 
     m_delete_signal = orvenko::glib::connect_signal(window, "delete-event", on_delete, this);
-    // "is-active" follows the real keyboard focus of the toplevel; the raw focus events also fire
-    // while a global shortcut's key grab is active, which is no loss of focus.
-    m_active_signal = orvenko::glib::connect_signal(window, "notify::is-active", on_active_changed, this);
+    m_focus = std::make_unique<KeyboardFocus>(window, [this](bool focused) { on_focus_changed(focused); });
     m_destroy_signal = orvenko::glib::connect_signal(window, "destroy", on_destroy, this);
 }
 
 PageWindow::~PageWindow() {
     // The signals go before the window, so destroying it calls back into nothing.
     m_delete_signal.disconnect();
-    m_active_signal.disconnect();
+    m_focus.reset();
     m_destroy_signal.disconnect();
     m_view_close_signal.disconnect();
     // A window GTK has destroyed already only needs its reference dropped.
@@ -100,18 +98,17 @@ void PageWindow::begin_move_drag() {
     gtk_window_begin_move_drag(m_window.get(), 1, x, y, GDK_CURRENT_TIME);
 }
 
-Result<bool> PageWindow::ask(bool (*question)(GtkWindow*)) {
-    if (!m_alive) return orvenko::fail("window " + label() + " is gone");
-    return question(m_window.get());
-}
-
 Result<bool> PageWindow::query_visible() {
-    return ask([](GtkWindow* w) -> bool { return gtk_widget_get_visible(GTK_WIDGET(w)); });
+    if (!m_alive) return gone();
+    return gtk_widget_get_visible(GTK_WIDGET(m_window.get()));
 }
 
 Result<bool> PageWindow::query_focused() {
-    return ask([](GtkWindow* w) -> bool { return gtk_window_is_active(w); });
+    if (!m_alive) return gone();
+    return m_focus->focused();
 }
+
+std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
 SavedWindowState PageWindow::current_state() const {
     SavedWindowState state;
@@ -133,11 +130,9 @@ gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     return event.prevent_close;
 }
 
-void PageWindow::on_active_changed(GObject*, GParamSpec*, gpointer self) {
-    auto* window = static_cast<PageWindow*>(self);
-    bool active = gtk_window_is_active(window->m_window.get());
-    WindowEvent event{active ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, window->shared_from_this()};
-    window->dispatch(event);
+void PageWindow::on_focus_changed(bool focused) {
+    WindowEvent event{focused ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, shared_from_this()};
+    dispatch(event);
 }
 
 void PageWindow::on_destroy(GtkWidget*, gpointer self) { static_cast<PageWindow*>(self)->m_alive = false; }

@@ -128,4 +128,9 @@ std::vector<std::string> windows_titled(const std::string& title, bool only_visi
 
 bool window_visible(const std::string& title) { return !windows_titled(title, true).empty(); }
 
+bool under_window_manager() {
+    const char* name = std::getenv("PAVLUNE_WINDOW_MANAGER");
+    return name != nullptr && *name != '\0';
+}
+
 }  // namespace pavlune::testing

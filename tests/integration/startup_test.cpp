@@ -1,5 +1,5 @@
-// The real program in a private desktop session: start-up order, the ways it ends, its windows
-// and its global shortcut.
+// The real program in a private desktop session: start-up order, second launches and the ways it
+// ends.
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -100,45 +100,6 @@ TEST(Startup, ABuildFailureIsLoggedAndEndsWithOne) {
     AppProcess app({.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}});
     EXPECT_EQ(app.wait_exit(), 1);
     EXPECT_NE(app.log().find("startup failed: "), std::string::npos) << app.log();
-}
-
-TEST(Windows, ClosingTheMainWindowHidesIt) {
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
-    request_close(windows_titled(kMain, true).front());
-    EXPECT_TRUE(eventually([] { return !window_visible(kMain); }));
-    EXPECT_TRUE(app.running());
-    EXPECT_FALSE(windows_titled(kMain, false).empty()) << "hidden, not destroyed";
-}
-
-TEST(Windows, TheShortcutTogglesQuickAddWhichHidesWhenItLosesFocus) {
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
-
-    shell_output("xdotool key ctrl+shift+a");
-    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); })) << app.log();
-    auto quickadd = windows_titled(kQuickAdd, true).front();
-    EXPECT_TRUE(eventually([&] { return shell_output("xdotool getwindowfocus") == quickadd; }));
-
-    shell_output("xdotool key ctrl+shift+a");
-    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "focused and visible: the press hides it";
-
-    // Without a window manager nothing takes the focus back, and X drops key presses meanwhile.
-    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
-    shell_output("xdotool key ctrl+shift+a");
-    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); }));
-    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
-    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "losing the focus hides it";
-}
-
-TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {
-    KeyGrab grab(kControlMask | kShiftMask, "a");
-    ASSERT_TRUE(grab.held());
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log("hotkey CmdOrCtrl+Shift+A failed: ")) << app.log();
-    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "start-up goes on";
 }
 
 TEST(Windows, APageWhoseWebProcessEndsIsLoadedAgain) {

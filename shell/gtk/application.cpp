@@ -26,6 +26,28 @@ GdkPixbuf* window_icon(const config::AssetTable& assets) {
     return full ? gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_HYPER) : nullptr;
 }
 
+ScreenRect screen_rect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The monitors as they are now, the primary one first.
+std::vector<Monitor> current_monitors() {
+    std::vector<Monitor> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return monitors;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry, work_area;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        gdk_monitor_get_workarea(monitor, &work_area);
+        Monitor entry{screen_rect(geometry), screen_rect(work_area)};
+        if (monitor == primary)
+            monitors.insert(monitors.begin(), entry);
+        else
+            monitors.push_back(entry);
+    }
+    return monitors;
+}
+
 }  // namespace
 
 GtkShellApp::GtkShellApp(int argc, char** argv) : GtkShellApp(argc, argv, std::make_shared<MainLoopThread>()) {}
@@ -129,6 +151,7 @@ Result<void> GtkShellApp::create_windows() {
     WindowStates saved;
     if (facilities.window_state_kinds != 0)
         saved = load_window_states(*data_dir / facilities.window_state_file, facilities.window_state_kinds);
+    auto monitors = current_monitors();
     auto icon = adopt(window_icon(m_context.assets));
     WebKitWebView* first_view = nullptr;
     for (const auto& spec : m_context.windows) {
@@ -137,9 +160,8 @@ Result<void> GtkShellApp::create_windows() {
             return orvenko::fail(fmt::format("cannot create the web view of window {}", spec.label));
         if (first_view == nullptr) first_view = page->view();
         auto it = saved.find(spec.label);
-        auto window = std::make_shared<PageWindow>(spec, std::move(page), icon.get(),
-                                                   it == saved.end() ? std::nullopt : std::optional(it->second), m_ui,
-                                                   window_rules);
+        auto placement = place_window(spec, it == saved.end() ? std::nullopt : std::optional(it->second), monitors);
+        auto window = std::make_shared<PageWindow>(spec, std::move(page), icon.get(), placement, m_ui, window_rules);
         gtk_application_add_window(m_gapp.get(), window->gtk_window());
         if (automation() == Automation::On) window->close_with_view();
         m_windows.push_back(std::move(window));

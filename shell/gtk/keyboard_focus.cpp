@@ -13,8 +13,7 @@ namespace {
 // Focus events of a grab starting or ending: the focus goes to the grabbing window and comes back,
 // while the user stays where they were. The XI2 modes of the passive (key) grabs come on top.
 bool caused_by_grab(int mode) {
-    return mode == NotifyGrab || mode == NotifyUngrab || mode == XINotifyPassiveGrab ||
-           mode == XINotifyPassiveUngrab;
+    return mode == NotifyGrab || mode == NotifyUngrab || mode == XINotifyPassiveGrab || mode == XINotifyPassiveUngrab;
 }
 
 // Focus moving between the window and one of its own children (GTK's hidden focus child, say), or
@@ -92,7 +91,8 @@ GdkFilterReturn KeyboardFocus::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer
     auto* self = static_cast<KeyboardFocus*>(data);
     auto change = focus_change(*static_cast<const XEvent*>(xevent));
     // Events of GTK's focus child reach this filter too; the toplevel's own tell the whole story.
-    if (change && change->window == self->m_xid && !caused_by_grab(change->mode) && changes_the_toplevel(change->detail))
+    if (change && change->window == self->m_xid && !caused_by_grab(change->mode) &&
+        changes_the_toplevel(change->detail))
         self->set(change->in);
     return GDK_FILTER_CONTINUE;
 }

@@ -18,30 +18,37 @@ void apply_background(GtkWindow* window, WebKitWebView* view, const config::Rgba
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// A window that cannot be resized has its configured size as both its least and its greatest size:
+// that is what makes it fixed for the window manager. It stays resizable for GTK, which otherwise
+// fixes it at the page's own natural size instead, whatever the configured size says.
+void apply_size_limits(GtkWindow* window, const config::WindowSpec& spec) {
+    GdkGeometry hints{};
+    if (!spec.resizable) {
+        hints.min_width = hints.max_width = spec.width;
+        hints.min_height = hints.max_height = spec.height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    } else if (spec.min_width && spec.min_height) {
+        hints.min_width = *spec.min_width;
+        hints.min_height = *spec.min_height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+}
+
 }  // namespace
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-                       const std::optional<SavedWindowState>& saved, std::shared_ptr<UiThread> ui,
+                       const Placement& placement, std::shared_ptr<UiThread> ui,
                        const std::vector<WindowEventRule>& rules)
     : Window(std::string(spec.label), std::move(ui)), m_page(std::move(page)), m_window(new_toplevel()) {
     for (const auto& rule : rules) on_event(rule);
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
-    int width = saved && saved->width ? *saved->width : spec.width;
-    int height = saved && saved->height ? *saved->height : spec.height;
-    gtk_window_set_default_size(window, width, height);
-    if (spec.min_width && spec.min_height) {
-        GdkGeometry hints{};
-        hints.min_width = *spec.min_width;
-        hints.min_height = *spec.min_height;
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    }
-    bool restore_position = saved && saved->x && saved->y;
-    if (restore_position)
-        gtk_window_move(window, *saved->x, *saved->y);
+    gtk_window_set_default_size(window, placement.width, placement.height);
+    apply_size_limits(window, spec);
+    if (placement.x && placement.y)
+        gtk_window_move(window, *placement.x, *placement.y);
     else if (spec.center)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_resizable(window, spec.resizable);
     gtk_window_set_decorated(window, spec.decorations);
     gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);

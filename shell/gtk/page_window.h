@@ -14,6 +14,7 @@
 #include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
+#include "shell/gtk/window_placement.h"
 #include "shell/gtk/window_state.h"
 #include "shell/window.h"
 
@@ -23,8 +24,7 @@ class PageWindow final : public Window {
 public:
     // `rules` are the builder's rules, which see every window's events before the window's own.
     PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-               const std::optional<SavedWindowState>& saved, std::shared_ptr<UiThread> ui,
-               const std::vector<WindowEventRule>& rules);
+               const Placement& placement, std::shared_ptr<UiThread> ui, const std::vector<WindowEventRule>& rules);
     ~PageWindow() override;
 
     // UI thread.

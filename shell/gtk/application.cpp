@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "shell/gtk/error_dialog.h"
 #include "shell/gtk/window_state.h"
 
 namespace shell::gtk {
@@ -126,9 +127,11 @@ void GtkShellApp::run() {
 }
 
 void GtkShellApp::start() {
-    auto failed = [](const Error& error) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", error.message.c_str());
+    auto failed = [this](const Error& error) {
+        auto text = fmt::format("Failed to setup app: {}", error.message);
+        std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
+        show_error_dialog(m_context.identity.product_name, text);
         std::_Exit(kExitSetupFailed);
     };
     if (auto created = create_windows(); !created) failed(created.error());

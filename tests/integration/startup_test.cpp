@@ -66,15 +66,25 @@ TEST(Startup, ASecondLaunchForwardsItsArgumentsAndExitsZero) {
     EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "a second launch shows the main window";
 }
 
-TEST(Startup, ASetupFailureEndsTheProcessWithItsMessage) {
+// A failing start shows its one window, a message, and ends once the user has closed it.
+std::optional<int> close_the_message_and_wait(AppProcess& app) {
+    std::vector<std::string> windows;
+    if (!eventually([&] { return !(windows = visible_windows_of(app.pid())).empty(); }, 20s)) return std::nullopt;
+    EXPECT_EQ(windows.size(), 1u);
+    EXPECT_EQ(shell_output("xdotool getwindowname " + windows.front()), kMain);
+    EXPECT_TRUE(app.running()) << "the process waits for the user";
+    request_close(windows.front());
+    return app.wait_exit(10s);
+}
+
+TEST(Startup, ASetupFailureShowsItsMessageAndEnds) {
     auto blocker = std::filesystem::temp_directory_path() / ("pavlune-not-a-folder-" + std::to_string(getpid()));
     { std::ofstream(blocker) << "x"; }
     AppProcess app({.data_home = blocker});
-    auto status = app.wait_exit();
+    ASSERT_TRUE(app.wait_for_log("Failed to setup app: ")) << "standard error has it at once";
+    auto status = close_the_message_and_wait(app);
     std::filesystem::remove(blocker);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
-    EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
+    EXPECT_EQ(status, 101) << app.log();
 }
 
 TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheProcessAndIsLeftAlone) {
@@ -85,13 +95,12 @@ TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheProcessAndIsLeftAlone) {
     { std::ofstream(data_dir / "orvenko.sqlite", std::ios::binary) << garbage; }
 
     AppProcess app({.data_home = data_home});
-    auto status = app.wait_exit();
+    auto status = close_the_message_and_wait(app);
     std::ifstream in(data_dir / "orvenko.sqlite", std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove_all(data_home);
 
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(status, 101);
     EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
     EXPECT_EQ(after, garbage);
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ranges>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -15,6 +16,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr int kExitSetupFailed = 101;
+// A later launch that could neither hand over nor safely run beside the instance that holds the name.
+constexpr int kExitHandOverFailed = 2;
 
 GdkPixbuf* window_icon(const config::AssetTable& assets) {
     auto it = std::ranges::find(assets, std::string_view("icon.png"), &config::EmbeddedFile::path);
@@ -48,6 +51,18 @@ std::vector<Monitor> current_monitors() {
     }
     return monitors;
 }
+
+#if PAVLUNE_AUTOMATION
+// Lets a test see how a later launch fares while this instance's UI thread does not answer: the
+// variable names the seconds to hold it.
+void hold_ui_thread_if_asked(const char* variable) {
+    const char* seconds = g_getenv(variable);
+    if (seconds == nullptr) return;
+    orvenko::log::target("orvenko_core").info("holding the UI thread for {} s", seconds);
+    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
+    orvenko::log::target("orvenko_core").info("UI thread released");
+}
+#endif
 
 }  // namespace
 
@@ -111,12 +126,25 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
             g_idle_add_once([](gpointer app) { static_cast<GtkShellApp*>(app)->start(); }, this);
         },
         [this](std::vector<std::string> args, std::string cwd) {
+#if PAVLUNE_AUTOMATION
+            if (!std::exchange(m_held_on_second_launch, true))
+                hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_ON_SECOND_LAUNCH");
+#endif
             if (facilities.on_second_launch) facilities.on_second_launch(shared_from_this(), std::move(args), cwd);
         });
-    if (facilities.single_instance && m_single_instance->claim(m_argc, m_argv) == SingleInstance::Outcome::HandedOver) {
+    if (!facilities.single_instance) return {};
+    auto claimed = m_single_instance->claim(m_argc, m_argv);
+    if (!claimed) {
+        orvenko::log::target("orvenko_core").error("{}", claimed.error().message);
+        show_error_dialog(m_context.identity.product_name,
+                          fmt::format("{} is already running but does not answer, so it cannot be opened again "
+                                      "now. Wait a moment and try again.",
+                                      m_context.identity.product_name));
+    }
+    if (!claimed || *claimed == SingleInstance::Outcome::HandedOver) {
         m_single_instance.reset();
         m_gapp.reset();
-        std::exit(0);
+        std::exit(claimed ? 0 : kExitHandOverFailed);
     }
     return {};
 }
@@ -137,6 +165,9 @@ void GtkShellApp::start() {
     if (auto created = create_windows(); !created) failed(created.error());
     if (setup_step)
         if (auto done = setup_step(shared_from_this()); !done) failed(done.error());
+#if PAVLUNE_AUTOMATION
+    g_idle_add_once([](gpointer) { hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_SECONDS"); }, nullptr);
+#endif
 }
 
 Result<void> GtkShellApp::create_windows() {

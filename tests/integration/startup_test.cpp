@@ -77,6 +77,41 @@ std::optional<int> close_the_message_and_wait(AppProcess& app) {
     return app.wait_exit(10s);
 }
 
+// The first instance's UI thread is held busy (a switch of test builds) either before the second
+// launch asks for it or while it takes the second launch's command line.
+class SecondLaunchToABusyInstance : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SecondLaunchToABusyInstance, EndsWithAnErrorInsteadOfRunningBesideIt) {
+    const char* hold = GetParam();
+    const bool held_from_the_start = std::string(hold) == "PAVLUNE_TEST_HOLD_UI_SECONDS";
+    AppProcess first({.args = {"--minimized"}, .env = {{hold, "14"}}});
+    ASSERT_TRUE(first.wait_for_log(held_from_the_start ? "holding the UI thread" : kReady)) << first.log();
+
+    AppProcess second({.args = {"hello"}, .data_home = first.data_home()});
+    auto status = close_the_message_and_wait(second);
+    EXPECT_EQ(status, 2) << second.log();
+    EXPECT_NE(second.log().find("cannot hand this launch over to the running instance: no answer within 10 s"),
+              std::string::npos)
+        << second.log();
+    EXPECT_EQ(second.log().find("data dir"), std::string::npos) << "no second copy was set up";
+
+    // Once the first instance answers again, later launches hand over as usual.
+    ASSERT_TRUE(first.wait_for_log("UI thread released", 20s)) << first.log();
+    AppProcess third({.args = {"again"}, .data_home = first.data_home()});
+    EXPECT_EQ(third.wait_exit(10s), 0) << third.log();
+    EXPECT_TRUE(first.wait_for_log("\"again\"]")) << first.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, SecondLaunchToABusyInstance,
+                         ::testing::Values("PAVLUNE_TEST_HOLD_UI_SECONDS", "PAVLUNE_TEST_HOLD_UI_ON_SECOND_LAUNCH"));
+
+TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {
+    AppProcess app({.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pavlune-bus"}}});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    EXPECT_NE(app.log().find("single instance unavailable ("), std::string::npos) << app.log();
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+}
+
 TEST(Startup, ASetupFailureShowsItsMessageAndEnds) {
     auto blocker = std::filesystem::temp_directory_path() / ("pavlune-not-a-folder-" + std::to_string(getpid()));
     { std::ofstream(blocker) << "x"; }

@@ -89,6 +89,8 @@ private:
     GObjectPtr<WebKitWebContext> m_web_context;
 #if PAVLUNE_AUTOMATION
     std::unique_ptr<AutomationSessions> m_automation;
+    // The test switch that holds the UI thread on a second launch does so for the first one only.
+    bool m_held_on_second_launch = false;
 #endif
     std::vector<std::shared_ptr<PageWindow>> m_windows;
     int m_exit_code = 0;

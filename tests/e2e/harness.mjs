@@ -125,10 +125,20 @@ export async function startProgram({ program, service: serviceProgram, args = []
   }
 
   async function stop() {
-    // The driver sometimes never answers the end of a session; the processes are ended regardless.
+    // The driver sometimes never answers the end of a session; the processes are ended regardless,
+    // the program too: left running, it would hold the test runner's output open.
     await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
+    const program = await run("pgrep", ["-P", String(driver.pid)]).then(
+      ({ stdout }) => stdout.split("\n").filter(Boolean).map(Number),
+      () => [],
+    );
     process.off("exit", leftovers);
     leftovers();
+    for (const pid of program) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
   }
 
   return { origin, startedAt, request, exec, switchTo, find, stop };

@@ -57,6 +57,7 @@ async function startService(serviceProgram) {
 
 // One WebDriver session on the program. `exec` runs `body` as an async function in the current
 // window's page and gives its value; a rejection inside the page comes back as { rejected }.
+// With `stdio: "pipe"` the program's output is kept, and `output()` gives it so far.
 export async function startProgram({ program, service: serviceProgram, args = [], env = {}, stdio = "inherit" }) {
   const { service, origin } = await startService(serviceProgram);
   const port = await freePort();
@@ -65,6 +66,8 @@ export async function startProgram({ program, service: serviceProgram, args = []
     stdio,
     env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
   });
+  let output = "";
+  if (stdio === "pipe") for (const stream of [driver.stdout, driver.stderr]) stream.on("data", (chunk) => (output += chunk));
   // A script that fails half-way leaves no driver or service behind.
   const leftovers = () => {
     driver.kill();
@@ -131,7 +134,7 @@ export async function startProgram({ program, service: serviceProgram, args = []
     leftovers();
   }
 
-  return { origin, startedAt, request, exec, switchTo, find, stop };
+  return { origin, startedAt, request, exec, switchTo, find, stop, output: () => output };
 }
 
 // The X window of a page's window, while it is shown.

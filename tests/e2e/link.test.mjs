@@ -3,33 +3,12 @@
 // connect page's address and opens it itself, as the extension's browser would.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { eventually, sleep, startProgram } from "./harness.mjs";
+import { eventually, installRecordingBrowser, sleep, startProgram } from "./harness.mjs";
 
 const program = process.env.PAVLUNE_PROGRAM;
 const service = process.env.PAVLUNE_SERVICE;
-const opened = join(process.env.PAVLUNE_SESSION_ROOT, "opened-in-browser.txt");
 let app;
-
-// The default handler of http and https addresses in this session: it writes each address down.
-function installRecordingBrowser() {
-  const script = join(process.env.PAVLUNE_SESSION_ROOT, "recording-browser");
-  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
-  chmodSync(script, 0o755);
-  const applications = join(process.env.XDG_DATA_HOME, "applications");
-  mkdirSync(applications, { recursive: true });
-  writeFileSync(
-    join(applications, "recording-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
-  );
-  writeFileSync(
-    join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n",
-  );
-}
-
-const openedAddresses = () => (existsSync(opened) ? readFileSync(opened, "utf8").trim().split("\n") : []);
+let openedAddresses;
 
 async function start() {
   app = await startProgram({ program, service, stdio: "pipe" });
@@ -51,7 +30,7 @@ const panelText = () => app.exec(`return document.querySelector(".bl")?.innerTex
 const screenText = () => app.exec(`return document.body.innerText;`);
 
 before(async () => {
-  installRecordingBrowser();
+  openedAddresses = installRecordingBrowser();
   await start();
 });
 

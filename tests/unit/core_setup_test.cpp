@@ -93,6 +93,35 @@ TEST_F(CoreSetup, ReusesAnExistingDataFolder) {
     EXPECT_NE(app->state().get<orvenko::Core>(), nullptr);
 }
 
+TEST_F(CoreSetup, TheDataFolderAndTheDatabaseAreTheUsersAlone) {
+    namespace fs = std::filesystem;
+    {
+        LogCapture first_run("orvenko_core");
+        ASSERT_TRUE(run_setup());
+        EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(data_dir / "orvenko.sqlite").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        for (const auto& record : first_run.records())
+            EXPECT_EQ(record.text.find("open to other users"), std::string::npos);
+        app->stop_runtime();
+        app = std::make_shared<RecordingApp>();
+        main = app->add_window("main");
+        app->set_app_data_dir(data_dir);
+    }
+    // A folder an earlier program left open.
+    fs::permissions(data_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    LogCapture log("orvenko_core");
+
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(data_dir / "orvenko.sqlite").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(log.records(),
+                Contains(LogRecord{spdlog::level::info,
+                                   data_dir.string() + " was open to other users; now only its owner may use it"}));
+}
+
 struct ArgsCase {
     std::vector<std::string> args;
     Actions main_actions;

@@ -161,6 +161,8 @@ orvenko::Result<void> show_notification(const Notification& notification, std::f
     auto& clicks = ClickTable::instance();
     clicks.listen_on(bus.get());
 
+    // Asked before the call, so that a click right after the reply finds its entry sooner.
+    std::string server = server_owner(bus.get());
     const std::string body = server_reads_markup(bus.get()) ? escape_markup(notification.body) : notification.body;
     const char* actions[] = {"default", "", nullptr};
     GVariantBuilder hints;
@@ -174,7 +176,7 @@ orvenko::Result<void> show_notification(const Notification& notification, std::f
     if (!reply) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "the notification server refused"));
     guint32 id = 0;
     g_variant_get(reply.get(), "(u)", &id);
-    clicks.add(server_owner(bus.get()), id, std::move(on_click));
+    clicks.add(std::move(server), id, std::move(on_click));
     return {};
 }
 

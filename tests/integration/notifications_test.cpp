@@ -113,6 +113,12 @@ bool delivered(Condition condition, std::chrono::milliseconds timeout = 10s) {
     return false;
 }
 
+// A click is only known once the program has the server's id for it, which it logs right after;
+// a test clicking before that would race the reply.
+bool registered(const test_support::LogCapture& toasts, std::size_t count) {
+    return delivered([&] { return toasts.records().size() == count; });
+}
+
 class Notifications : public ::testing::Test {
 protected:
     Notifications() { main = app->add_window("main"); }
@@ -146,6 +152,7 @@ TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsM
 
 TEST_F(Notifications, AClickFollowsTheRouteShowsMainOrRunsTheAction) {
     RecordingNotificationServer server(false);
+    test_support::LogCapture toasts("orvenko_core::toast");
     orvenko::show_toast(app, "Dinner", "Soup", "/recipe?id=7");
     ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
     orvenko::show_toast(app, "Hello", "No route", std::nullopt);
@@ -153,6 +160,7 @@ TEST_F(Notifications, AClickFollowsTheRouteShowsMainOrRunsTheAction) {
     bool action_ran = false;
     orvenko::show_toast_with_action(app, "Timer", "Done", [&] { action_ran = true; });
     ASSERT_TRUE(delivered([&] { return server.calls().size() == 3; }));
+    ASSERT_TRUE(registered(toasts, 3));
 
     server.click(1);
     EXPECT_TRUE(delivered([&] { return !app->events().empty(); }));
@@ -166,8 +174,9 @@ TEST_F(Notifications, AClickFollowsTheRouteShowsMainOrRunsTheAction) {
 
 TEST_F(Notifications, OnlyTheServerThatShowedANotificationCanClickIt) {
     RecordingNotificationServer server(false);
+    test_support::LogCapture toasts("orvenko_core::toast");
     orvenko::show_toast(app, "Dinner", "Soup", "/recipe?id=7");
-    ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
+    ASSERT_TRUE(registered(toasts, 1));
     // Another program on the bus sends the same signal for the same id.
     BusService impostor("org.example.Impostor", "/org/freedesktop/Notifications", kNotificationsXml,
                         [](const std::string&, GVariant*, GError**) -> GVariant* { return nullptr; });
@@ -212,12 +221,14 @@ TEST_F(Notifications, OnlyZeroSwitchesJobNotificationsOffAndTheTestNotificationS
 
 TEST_F(Notifications, AFinishedTimerNamesItsStepFromOneAndItsClickShowsTheCookWindow) {
     RecordingNotificationServer server(false);
+    test_support::LogCapture toasts("orvenko_core::toast");
     auto cook = app->add_window("cook");
     auto timers = std::make_shared<pavlune::Timers>();
     timers->start(app, 0, 0, "Boil the pasta <al dente>");
     ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
     EXPECT_EQ(server.calls()[0].summary, "\u23f2 Timer done \u2014 step 1");
     EXPECT_EQ(server.calls()[0].body, "Boil the pasta <al dente>");
+    ASSERT_TRUE(registered(toasts, 1));
 
     server.click(1);
     EXPECT_TRUE(delivered([&] { return !cook->actions().empty(); }));

@@ -60,15 +60,15 @@ public:
     ~PrivateContext() {
         g_main_context_pop_thread_default(m_context);
         // Sources that a finished subscription left behind are released with the context.
-        while (g_main_context_iteration(m_context, FALSE)) {
-        }
+        while (g_main_context_iteration(m_context, FALSE)) {}
         g_main_context_unref(m_context);
     }
     void iterate_until(const std::function<bool()>& done, gint64 timeout_us) {
         gint64 until = g_get_monotonic_time() + timeout_us;
         while (!done() && g_get_monotonic_time() < until) {
             GSource* tick = g_timeout_source_new(100);
-            g_source_set_callback(tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+            g_source_set_callback(
+                tick, [](gpointer) { return G_SOURCE_REMOVE; }, nullptr, nullptr);
             g_source_attach(tick, m_context);
             g_main_context_iteration(m_context, TRUE);
             g_source_destroy(tick);

@@ -2,11 +2,11 @@
 // real readers of autostart entries (dex, and GLib's launcher through `gio launch`), and the
 // commands' answers when the folder cannot be written.
 
+#include "platform/autostart.h"
 #include "app/app_spec.h"
 #include "app/dispatch.h"
 #include "core/core.h"
 #include "core/startup.h"
-#include "platform/autostart.h"
 #include "tests/support/command_call.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
@@ -136,8 +136,11 @@ TEST_F(StartAtLogin, OnOffAndOffAgainAsTheSessionSeesIt) {
 }
 
 TEST_F(StartAtLogin, SwitchingNeedsTheEnabledArgument) {
-    EXPECT_EQ(command("startup_set", "{}"),
-              (Reply{false, R"("invalid args `enabled` for command `startup_set`: command startup_set missing required key enabled")"}));
+    EXPECT_EQ(
+        command("startup_set", "{}"),
+        (Reply{
+            false,
+            R"("invalid args `enabled` for command `startup_set`: command startup_set missing required key enabled")"}));
     EXPECT_FALSE(fs::exists(autostart));
 }
 
@@ -183,14 +186,13 @@ TEST_P(StartAtLoginEntries, CountAsOnOnlyWhenValidAndNotHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, StartAtLoginEntries,
-    ::testing::Values(EntryCase{"valid", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\n", true},
-                      EntryCase{"shown", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\nHidden=false\n",
-                                true},
-                      EntryCase{"hidden", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\nHidden=true\n",
-                                false},
-                      EntryCase{"no command", "[Desktop Entry]\nType=Application\nName=P\n", false},
-                      EntryCase{"a link", "[Desktop Entry]\nType=Link\nName=P\nURL=https://example.org/\n", false},
-                      EntryCase{"not a key file", "Exec=/bin/true\n\x01\x02 nothing here\n", false}),
+    ::testing::Values(
+        EntryCase{"valid", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\n", true},
+        EntryCase{"shown", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\nHidden=false\n", true},
+        EntryCase{"hidden", "[Desktop Entry]\nType=Application\nName=P\nExec=/bin/true\nHidden=true\n", false},
+        EntryCase{"no command", "[Desktop Entry]\nType=Application\nName=P\n", false},
+        EntryCase{"a link", "[Desktop Entry]\nType=Link\nName=P\nURL=https://example.org/\n", false},
+        EntryCase{"not a key file", "Exec=/bin/true\n\x01\x02 nothing here\n", false}),
     [](const auto& info) {
         std::string name = info.param.what;
         for (char& c : name)
@@ -200,7 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class StartAtLoginUnwritable : public StartAtLogin {
 protected:
-    void SetUp() override { ASSERT_TRUE(kPermissionsHold) << "cannot give up the capabilities that override permissions"; }
+    void SetUp() override {
+        ASSERT_TRUE(kPermissionsHold) << "cannot give up the capabilities that override permissions";
+    }
 };
 
 TEST_F(StartAtLoginUnwritable, AReadOnlyFolderGivesTheErrorAndKeepsItsFiles) {

@@ -1,6 +1,5 @@
 // Keep-awake against a recording org.freedesktop.ScreenSaver service on the test's private bus.
 
-#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -11,6 +10,7 @@
 
 #include "app_process.h"
 #include "base/log.h"
+#include "bus_service.h"
 #include "core/awake.h"
 
 namespace pavlune::testing {
@@ -23,24 +23,10 @@ constexpr const char* kIntrospection = R"(<node>
   </interface>
 </node>)";
 
-// Owns the service's name on its own thread and main context and records the requests in force.
+// Owns the service's name and records the requests in force.
 class RecordingScreenSaver {
 public:
-    RecordingScreenSaver() {
-        m_thread = std::thread([this] { serve(); });
-        eventually([this] { return m_owned.load(); });
-    }
-    ~RecordingScreenSaver() {
-        g_main_context_invoke(
-            m_context,
-            [](gpointer loop) -> gboolean {
-                g_main_loop_quit(static_cast<GMainLoop*>(loop));
-                return G_SOURCE_REMOVE;
-            },
-            m_loop);
-        m_thread.join();
-    }
-    bool owned() const { return m_owned; }
+    bool owned() const { return m_service.owned(); }
     std::size_t in_force() {
         std::scoped_lock lock(m_mutex);
         return m_cookies.size();
@@ -67,40 +53,13 @@ private:
             g_dbus_method_invocation_return_value(invocation, nullptr);
         }
     }
+    static constexpr GDBusInterfaceVTable kVtable{on_call, nullptr, nullptr, {}};
 
-    void serve() {
-        m_context = g_main_context_new();
-        g_main_context_push_thread_default(m_context);
-        m_loop = g_main_loop_new(m_context, FALSE);
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-        static const GDBusInterfaceVTable vtable{on_call, nullptr, nullptr, {}};
-        guint object = g_dbus_connection_register_object(bus, "/org/freedesktop/ScreenSaver", node->interfaces[0],
-                                                         &vtable, this, nullptr, nullptr);
-        guint owner = g_bus_own_name_on_connection(
-            bus, "org.freedesktop.ScreenSaver", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, gpointer data) {
-                static_cast<RecordingScreenSaver*>(data)->m_owned = true;
-            },
-            nullptr, this, nullptr);
-        g_main_loop_run(m_loop);
-        g_bus_unown_name(owner);
-        g_dbus_connection_unregister_object(bus, object);
-        g_dbus_node_info_unref(node);
-        g_object_unref(bus);
-        g_main_loop_unref(m_loop);
-        g_main_context_pop_thread_default(m_context);
-        g_main_context_unref(m_context);
-    }
-
-    std::thread m_thread;
-    GMainContext* m_context = nullptr;
-    GMainLoop* m_loop = nullptr;
-    std::atomic<bool> m_owned{false};
     std::mutex m_mutex;
     std::set<guint32> m_cookies;
     guint32 m_next_cookie = 0;
     int m_inhibits = 0;
+    BusService m_service{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection, &kVtable, this};
 };
 
 class KeepAwake : public ::testing::Test {

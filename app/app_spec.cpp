@@ -2,8 +2,11 @@
 
 #include <optional>
 
+#include "app/commands.h"
 #include "app/dispatch.h"
+#include "app/jobs.h"
 #include "app/schema.h"
+#include "app/timers.h"
 #include "base/log.h"
 #include "core/deep_links.h"
 #include "core/events.h"
@@ -20,7 +23,7 @@ orvenko::AppSpec make_app_spec() {
     return orvenko::AppSpec{
         .product = make_product(),
         .schema = {std::string(kFavoritesSchema), std::string(kShoppingItemsSchema)},
-        .jobs = {},
+        .jobs = kitchen_jobs(),
         .shortcuts = {{.accelerator = "CmdOrCtrl+Shift+A",
                        .handler = std::make_shared<const orvenko::AppHandler>(on_quick_add_shortcut)}},
         .auto_hide = {"quickadd"},
@@ -31,6 +34,8 @@ orvenko::AppSpec make_app_spec() {
 
 shell::Builder& configure_builder(shell::Builder& builder) {
     builder.command_handler(invoke_dispatch);
+    builder.state().manage(std::make_shared<Timers>());
+    builder.state().manage(std::make_shared<CookState>());
     return builder;
 }
 

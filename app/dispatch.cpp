@@ -6,10 +6,13 @@
 #include <type_traits>
 
 #include "app/args.h"
+#include "app/commands.h"
 #include "app/store.h"
+#include "app/timers.h"
 #include "core/commands.h"
 #include "core/core.h"
 #include "core/deep_links.h"
+#include "core/jobs.h"
 
 namespace pavlune {
 
@@ -21,6 +24,8 @@ using args::StateParam;
 using orvenko::Core;
 using AppPtr = std::shared_ptr<shell::App>;
 using CorePtr = std::shared_ptr<Core>;
+using TimersPtr = std::shared_ptr<Timers>;
+using CookPtr = std::shared_ptr<CookState>;
 using OptionalText = std::optional<std::string>;
 namespace store = pavlune::store;
 using shell::CommandCall;
@@ -247,6 +252,61 @@ constexpr std::array kCommands{
     Command{"js_log",
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
+            }},
+    Command{"test_toast",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](AppPtr app, CorePtr core) { orvenko::commands::test_toast(app, *core); }, AppParam{},
+                    StateParam<Core>{"core"});
+            }},
+    Command{"timers_list",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](TimersPtr timers) { return timers->list(); }, StateParam<Timers>{"timers"});
+            }},
+    Command{"timer_cancel",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](TimersPtr timers, std::uint32_t step) { timers->cancel(step); }, StateParam<Timers>{"timers"},
+                    ArgParam<std::uint32_t>{"step"});
+            }},
+    Command{"timer_start",
+            [](CommandCall& c) {
+                run_sync(
+                    c,
+                    [](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs, std::string label) {
+                        timers->start(app, step, secs, std::move(label));
+                    },
+                    AppParam{}, StateParam<Timers>{"timers"}, ArgParam<std::uint32_t>{"step"},
+                    ArgParam<std::uint64_t>{"secs"}, ArgParam<std::string>{"label"});
+            }},
+    Command{"cook_current",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](CookPtr cook) { return cook_current(*cook); }, StateParam<CookState>{"cook"});
+            }},
+    Command{"cook_close",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](AppPtr app, CookPtr cook, TimersPtr timers) { cook_close(*app, *cook, *timers); }, AppParam{},
+                    StateParam<CookState>{"cook"}, StateParam<Timers>{"timers"});
+            }},
+    Command{
+        "run_job",
+        [](CommandCall& c) {
+            run_async(
+                c, [](AppPtr app, CorePtr core, std::string id) { return orvenko::run_job(app, *core, std::move(id)); },
+                AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"id"});
+        }},
+    Command{"cook_open",
+            [](CommandCall& c) {
+                run_async(
+                    c,
+                    [](AppPtr app, CorePtr core, CookPtr cook, std::string recipe_id) {
+                        return cook_open(app, core, cook, std::move(recipe_id));
+                    },
+                    AppParam{}, StateParam<Core>{"core"}, StateParam<CookState>{"cook"},
+                    ArgParam<std::string>{"recipeId"});
             }},
     Command{"frontend_ready",
             [](CommandCall& c) {

@@ -105,12 +105,11 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
             if (utf8::is_valid(args[i]) && looks_like_url(args[i])) (*m_on_deep_link)(app, args[i]);
     }
 
-    // The job list moves into the Core exactly once.
+    // The jobs start exactly once; the one-time lock is held while the Core's list is filled.
     {
         std::scoped_lock taking(m_jobs.mutex);
         if (m_jobs.value) {
-            std::scoped_lock filling(core->jobs.mutex);
-            core->jobs.value = std::move(*m_jobs.value);
+            start_jobs(core->jobs, app, std::move(*m_jobs.value));
             m_jobs.value.reset();
         }
     }

@@ -136,13 +136,12 @@ public:
         GError* raw = nullptr;
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, &raw);
         if (node == nullptr) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get()));
-        static const GDBusInterfaceVTable vtable{&StatusNotifierTray::on_method, &StatusNotifierTray::on_get_property,
-                                                 nullptr, {}};
+        static const GDBusInterfaceVTable vtable{
+            &StatusNotifierTray::on_method, &StatusNotifierTray::on_get_property, nullptr, {}};
         guint id = g_dbus_connection_register_object(m_bus.get(), kItemPath, node->interfaces[0], &vtable, this,
                                                      nullptr, &raw);
         g_dbus_node_info_unref(node);
-        if (id == 0)
-            return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "cannot export the tray icon"));
+        if (id == 0) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "cannot export the tray icon"));
         m_registration = DBusRegistration(id, UnregisterObject{orvenko::glib::retain(m_bus.get())});
 
         m_name = BusNameOwner(g_bus_own_name_on_connection(
@@ -186,9 +185,8 @@ public:
 
 private:
     const MenuEntry* find_check(std::string_view id) const {
-        auto it = std::ranges::find_if(m_entries, [id](const MenuEntry& e) {
-            return e.entry.kind == TrayEntryKind::Check && e.entry.id == id;
-        });
+        auto it = std::ranges::find_if(
+            m_entries, [id](const MenuEntry& e) { return e.entry.kind == TrayEntryKind::Check && e.entry.id == id; });
         return it == m_entries.end() ? nullptr : &*it;
     }
     static void set_mark(const MenuEntry& entry, bool checked) {

@@ -1,9 +1,10 @@
 #pragma once
-// A service of the test's own on the private session bus: one object under a well-known name,
-// served on a thread and main context of its own for as long as this object lives. The vtable's
-// handlers run on that thread.
+// A stand-in for a desktop service on the test's private session bus: it owns a name, exports one
+// object described by introspection XML on a thread and main context of its own, answers method
+// calls through a handler and can emit signals.
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -13,25 +14,33 @@ namespace pavlune::testing {
 
 class BusService {
 public:
-    BusService(std::string name, std::string object_path, const char* introspection_xml,
-               const GDBusInterfaceVTable* vtable, gpointer data);
+    // Runs on the service's own thread; returns the reply (null for none) or sets `error`.
+    using MethodHandler = std::function<GVariant*(const std::string& method, GVariant* parameters, GError** error)>;
+
+    BusService(std::string name, std::string path, std::string introspection, MethodHandler on_call);
     ~BusService();
     BusService(const BusService&) = delete;
     BusService& operator=(const BusService&) = delete;
 
-    // True once the name is ours.
     bool owned() const { return m_owned; }
+    // Emits a signal of the object's first interface from the service's connection; takes `parameters`.
+    void emit(const std::string& member, GVariant* parameters);
+    // The service's unique name on the bus.
+    std::string unique_name() const;
 
 private:
-    void serve(const char* introspection_xml, const GDBusInterfaceVTable* vtable, gpointer data);
+    void serve();
+    static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
 
-    std::string m_name;
-    std::string m_path;
+    std::string m_name, m_path, m_introspection, m_interface;
+    MethodHandler m_on_call;
     std::thread m_thread;
     GMainContext* m_context = nullptr;
     GMainLoop* m_loop = nullptr;
-    std::atomic<bool> m_started{false};
+    GDBusConnection* m_bus = nullptr;
     std::atomic<bool> m_owned{false};
+    std::atomic<bool> m_ready{false};
 };
 
 }  // namespace pavlune::testing

@@ -1,5 +1,6 @@
 // Keep-awake against a recording org.freedesktop.ScreenSaver service on the test's private bus.
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -23,7 +24,7 @@ constexpr const char* kIntrospection = R"(<node>
   </interface>
 </node>)";
 
-// Owns the service's name and records the requests in force.
+// Records the requests in force, as the session's screen saver would hold them.
 class RecordingScreenSaver {
 public:
     bool owned() const { return m_service.owned(); }
@@ -37,29 +38,27 @@ public:
     }
 
 private:
-    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<RecordingScreenSaver*>(data);
-        std::scoped_lock lock(self->m_mutex);
-        if (g_strcmp0(method, "Inhibit") == 0) {
-            guint32 cookie = ++self->m_next_cookie;
-            self->m_cookies.insert(cookie);
-            ++self->m_inhibits;
-            g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
-        } else {
-            guint32 cookie = 0;
-            g_variant_get(parameters, "(u)", &cookie);
-            self->m_cookies.erase(cookie);
-            g_dbus_method_invocation_return_value(invocation, nullptr);
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        std::scoped_lock lock(m_mutex);
+        if (method == "Inhibit") {
+            guint32 cookie = ++m_next_cookie;
+            m_cookies.insert(cookie);
+            ++m_inhibits;
+            return g_variant_new("(u)", cookie);
         }
+        guint32 cookie = 0;
+        g_variant_get(parameters, "(u)", &cookie);
+        m_cookies.erase(cookie);
+        return nullptr;
     }
-    static constexpr GDBusInterfaceVTable kVtable{on_call, nullptr, nullptr, {}};
 
     std::mutex m_mutex;
     std::set<guint32> m_cookies;
     guint32 m_next_cookie = 0;
     int m_inhibits = 0;
-    BusService m_service{"org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection, &kVtable, this};
+    pavlune::testing::BusService m_service{
+        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection,
+        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
 };
 
 class KeepAwake : public ::testing::Test {

@@ -27,9 +27,6 @@ constexpr const char* kWatcherXml = R"xml(<node>
   <interface name="org.kde.StatusNotifierWatcher">
     <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
     <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-    <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-    <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-    <property name="ProtocolVersion" type="i" access="read"/>
   </interface>
 </node>)xml";
 
@@ -43,33 +40,21 @@ public:
     }
 
 private:
-    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
-                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<RecordingWatcher*>(data);
-        if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        if (method == "RegisterStatusNotifierItem") {
             const char* service = nullptr;
             g_variant_get(parameters, "(&s)", &service);
-            std::scoped_lock lock(self->m_mutex);
-            self->m_items.emplace_back(service);
+            std::scoped_lock lock(m_mutex);
+            m_items.emplace_back(service);
         }
-        g_dbus_method_invocation_return_value(invocation, nullptr);
+        return nullptr;
     }
-    static GVariant* on_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
-                                 GError**, gpointer data) {
-        auto* self = static_cast<RecordingWatcher*>(data);
-        if (g_strcmp0(name, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
-        if (g_strcmp0(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
-        GVariantBuilder items;
-        g_variant_builder_init(&items, G_VARIANT_TYPE_STRING_ARRAY);
-        std::scoped_lock lock(self->m_mutex);
-        for (const auto& item : self->m_items) g_variant_builder_add(&items, "s", item.c_str());
-        return g_variant_builder_end(&items);
-    }
-    static constexpr GDBusInterfaceVTable kVtable{on_call, on_property, nullptr, {}};
 
     std::mutex m_mutex;
     std::vector<std::string> m_items;
-    BusService m_service{kWatcherName, "/StatusNotifierWatcher", kWatcherXml, &kVtable, this};
+    BusService m_service{
+        kWatcherName, "/StatusNotifierWatcher", kWatcherXml,
+        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
 };
 
 struct Unref {
@@ -106,8 +91,9 @@ public:
     }
     std::string text_property(const char* name) {
         auto value = property(name);
-        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(value.get(), nullptr)
-                                                                                : "";
+        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)
+                   ? g_variant_get_string(value.get(), nullptr)
+                   : "";
     }
     void item_method(const char* method) {
         call("/StatusNotifierItem", "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", 10, 10));
@@ -174,10 +160,9 @@ class Tray : public ::testing::Test {
 protected:
     // The program with a configuration folder of its own, where its autostart entry goes.
     std::unique_ptr<AppProcess> start(std::vector<std::string> args = {"--minimized"}, fs::path executable = {}) {
-        auto app = std::make_unique<AppProcess>(AppProcess::Options{
-            .args = std::move(args),
-            .env = {{"XDG_CONFIG_HOME", config_home.string()}},
-            .executable = std::move(executable)});
+        auto app = std::make_unique<AppProcess>(AppProcess::Options{.args = std::move(args),
+                                                                    .env = {{"XDG_CONFIG_HOME", config_home.string()}},
+                                                                    .executable = std::move(executable)});
         EXPECT_TRUE(app->wait_for_log(kReady)) << app->log();
         return app;
     }

@@ -37,6 +37,8 @@ protected:
         quickadd = app->add_window("quickadd");
         app->set_app_data_dir(data_dir);
     }
+    // The set-up starts the kitchen's job loops, which live until their runtime ends.
+    ~CoreSetup() override { app->stop_runtime(); }
 
     // As the program's start-up makes it: the kitchen application's spec and the configured version.
     shell::Result<void> run_setup() {

@@ -60,8 +60,9 @@ TEST_F(FollowingLinks, ALinkIsLoggedStoredShownAndAnnouncedThenTakenOnce) {
     test_support::LogCapture log("pavlune_lib");
     pavlune::on_deep_link(app, "orvenko-pavlune://recipe?id=52772");
 
-    EXPECT_EQ(log.records(), (std::vector<test_support::LogRecord>{
-                                 {spdlog::level::info, "deep link: orvenko-pavlune://recipe?id=52772"}}));
+    EXPECT_EQ(
+        log.records(),
+        (std::vector<test_support::LogRecord>{{spdlog::level::info, "deep link: orvenko-pavlune://recipe?id=52772"}}));
     EXPECT_EQ(main->actions(), (std::vector<std::string>{"unminimize", "show", "set_focus"}));
     EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{{std::nullopt, "navigate", "/recipe?id=52772"}}));
     EXPECT_EQ(take(), "/recipe?id=52772");
@@ -84,7 +85,8 @@ TEST_F(FollowingLinks, ASecondLaunchFollowsEachArgumentThatLooksLikeALink) {
 
     orvenko::on_second_instance(app, {"pavlune"}, handler);
     EXPECT_EQ(app->events().size(), 2u) << "no link, no navigation";
-    EXPECT_EQ(main->actions().size(), 12u) << "each of the two launches and each of the two links shows the main window";
+    EXPECT_EQ(main->actions().size(), 12u)
+        << "each of the two launches and each of the two links shows the main window";
 }
 
 TEST(NavigateTo, BeforeTheCoreExistsStillShowsAndAnnounces) {

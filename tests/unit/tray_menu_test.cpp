@@ -32,15 +32,13 @@ TEST_P(ExtensionUrl, JoinsWithExactlyTheSuffixesSlash) {
     EXPECT_EQ(orvenko::extension_url(GetParam().base, "/extension"), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bases, ExtensionUrl,
-                         ::testing::Values(UrlCase{"https://pavlune.orvenko.example",
-                                                   "https://pavlune.orvenko.example/extension"},
-                                           UrlCase{"https://pavlune.orvenko.example/",
-                                                   "https://pavlune.orvenko.example/extension"},
-                                           UrlCase{"https://pavlune.orvenko.example///",
-                                                   "https://pavlune.orvenko.example/extension"},
-                                           UrlCase{"https://a.example/base/", "https://a.example/base/extension"},
-                                           UrlCase{"///", "/extension"}, UrlCase{"", "/extension"}));
+INSTANTIATE_TEST_SUITE_P(
+    Bases, ExtensionUrl,
+    ::testing::Values(UrlCase{"https://pavlune.orvenko.example", "https://pavlune.orvenko.example/extension"},
+                      UrlCase{"https://pavlune.orvenko.example/", "https://pavlune.orvenko.example/extension"},
+                      UrlCase{"https://pavlune.orvenko.example///", "https://pavlune.orvenko.example/extension"},
+                      UrlCase{"https://a.example/base/", "https://a.example/base/extension"},
+                      UrlCase{"///", "/extension"}, UrlCase{"", "/extension"}));
 
 class TrayMenu : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "config/asset_table.h"
 #include "config/build_info.h"
 #include "core/startup.h"
+#include "core/toast.h"
 
 namespace orvenko {
 
@@ -72,7 +73,7 @@ Result<std::unique_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
         .menu = tray_menu(core.product, autostart),
         .on_menu =
             [held](platform::Tray& menu, const std::string& id) {
-                if (auto app = held.lock()) on_tray_menu(*app, menu, id);
+                if (auto app = held.lock()) on_tray_menu(app, menu, id);
             },
         .on_icon =
             [held](const platform::TrayIconEvent& event) {
@@ -86,17 +87,21 @@ Result<std::unique_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
     });
 }
 
-void on_tray_menu(shell::App& app, platform::Tray& menu, const std::string& id) {
-    auto core = app.state().get<Core>();
+void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, const std::string& id) {
+    auto core = app->state().get<Core>();
     if (!core) return;
     if (id == "open") {
-        show_main(app);
+        show_main(*app);
     } else if (id == "ext") {
-        (void)app.open_url(extension_url(core->product.base, "/extension"));
+        (void)app->open_url(extension_url(core->product.base, "/extension"));
+    } else if (id == "test") {
+        // Shown whatever the "notifications" setting says.
+        show_toast(app, std::string(core->product.brand), "Notifications are working. Alerts will look like this.",
+                   "/");
     } else if (id == kAutostart) {
         switch_autostart(*core, menu);
     } else if (id == "quit") {
-        app.exit(0);
+        app->exit(0);
     }
 }
 

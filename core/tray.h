@@ -17,7 +17,7 @@ namespace orvenko {
 Result<std::unique_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::App>& app, const Core& core);
 
 // Runs the action of the menu item `id`; `menu` holds the item's check mark. UI thread.
-void on_tray_menu(shell::App& app, platform::Tray& menu, const std::string& id);
+void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, const std::string& id);
 // A left click on the icon shows the main window; every other event does nothing. UI thread.
 void on_tray_icon(shell::App& app, const platform::TrayIconEvent& event);
 

@@ -57,6 +57,44 @@ private:
         [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
 };
 
+// Only what showing a notification asks of the server.
+constexpr const char* kNotificationsXml = R"xml(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+  </interface>
+</node>)xml";
+
+// Keeps the title and body of each notification it is asked to show.
+class RecordingNotifications {
+public:
+    std::vector<std::string> shown() {
+        std::scoped_lock lock(m_mutex);
+        return m_shown;
+    }
+
+private:
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        if (method == "GetCapabilities") {
+            const char* capabilities[] = {"actions", "body", nullptr};
+            return g_variant_new("(^as)", capabilities);
+        }
+        const char* summary = nullptr;
+        const char* body = nullptr;
+        g_variant_get_child(parameters, 3, "&s", &summary);
+        g_variant_get_child(parameters, 4, "&s", &body);
+        std::scoped_lock lock(m_mutex);
+        m_shown.push_back(std::string(summary) + ": " + body);
+        return g_variant_new("(u)", static_cast<guint32>(m_shown.size()));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_shown;
+    BusService m_service{
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsXml,
+        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
+};
+
 struct Unref {
     void operator()(GVariant* value) const {
         if (value) g_variant_unref(value);
@@ -221,6 +259,19 @@ TEST_F(Tray, ALeftClickShowsTheMainWindowAndTheMenuButtonShowsNothing) {
 
     host.item_method("Activate");
     EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+}
+
+TEST_F(Tray, TheTestItemSendsTheTestNotification) {
+    RecordingWatcher watcher;
+    RecordingNotifications notifications;
+    auto app = start();
+    Host host(registered(watcher));
+    host.click("Send a test notification");
+    EXPECT_TRUE(eventually([&] {
+        return notifications.shown() ==
+               std::vector<std::string>{"Pavlune: Notifications are working. Alerts will look like this."};
+    })) << app->log();
+    EXPECT_FALSE(window_visible(kMain));
 }
 
 TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {

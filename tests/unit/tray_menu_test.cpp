@@ -71,17 +71,17 @@ TEST_F(TrayMenu, WithoutATrayHostItIsBuiltAllTheSameWithOneWarning) {
 
 TEST_F(TrayMenu, EachItemDoesItsOwnThing) {
     auto tray = build();
-    orvenko::on_tray_menu(*app, *tray, "open");
+    orvenko::on_tray_menu(app, *tray, "open");
     EXPECT_EQ(main->actions(), kMainShown);
 
-    orvenko::on_tray_menu(*app, *tray, "ext");
+    orvenko::on_tray_menu(app, *tray, "ext");
     EXPECT_EQ(app->opened_urls(), std::vector<std::string>{"https://pavlune.orvenko.example/extension"});
 
-    for (const char* other : {"", "Open", "quit ", "separator"}) orvenko::on_tray_menu(*app, *tray, other);
+    for (const char* other : {"", "Open", "quit ", "separator"}) orvenko::on_tray_menu(app, *tray, other);
     EXPECT_EQ(main->actions(), kMainShown);
     EXPECT_TRUE(app->exit_codes().empty());
 
-    orvenko::on_tray_menu(*app, *tray, "quit");
+    orvenko::on_tray_menu(app, *tray, "quit");
     EXPECT_EQ(app->exit_codes(), std::vector<int>{0});
 }
 
@@ -90,7 +90,7 @@ TEST_F(TrayMenu, AFailedSwitchWarnsAndPutsTheMarkBack) {
     LogCapture log("orvenko_core::tray");
     // The menu has already ticked the item when the handler hears of the choice.
     ASSERT_TRUE(tray->set_checked("autostart", true));
-    orvenko::on_tray_menu(*app, *tray, "autostart");
+    orvenko::on_tray_menu(app, *tray, "autostart");
     EXPECT_EQ(tray->checked("autostart"), false);
     EXPECT_EQ(log.records(),
               (std::vector<LogRecord>{{spdlog::level::warn, "autostart: start at login is not available here"}}));

@@ -2,6 +2,7 @@
 // test's private bus takes the icon's registration, and the test, in the host's place, reads the
 // icon and its dbusmenu menu and clicks on them.
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -367,6 +368,57 @@ TEST_F(Tray, TheEntryStartsAProgramWhosePathHasASpaceAQuoteAndADollar) {
 
     host.click("Start with Windows");
     EXPECT_TRUE(eventually([&] { return !fs::exists(entry); }));
+}
+
+// A real tray host: the Xfce panel with only its notification area, which is also the watcher. The
+// test clicks on the icon the panel draws and walks the menu the panel pops up, as a user would.
+class RealTrayHost : public Tray {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xfce4-panel >/dev/null") != 0) GTEST_SKIP() << "xfce4-panel is not installed";
+        const char* session_config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(session_config, nullptr);
+        auto channel = fs::path(session_config) / "xfce4" / "xfconf" / "xfce-perchannel-xml";
+        fs::create_directories(channel);
+        fs::copy_file(PAVLUNE_XFCE_PANEL_CONFIG, channel / "xfce4-panel.xml", fs::copy_options::overwrite_existing);
+        panel = std::make_unique<AppProcess>(
+            AppProcess::Options{.args = {"--disable-wm-check"}, .executable = "/usr/bin/xfce4-panel"});
+        ASSERT_TRUE(eventually([] { return has_owner(kWatcherName); }, 20s)) << panel->log();
+    }
+
+    static bool has_owner(const char* name) {
+        return shell_output(std::string("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                        "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:") +
+                            name)
+                   .find("boolean true") != std::string::npos;
+    }
+    // The panel lists the icon once it has taken it; it draws it at the panel's left end.
+    static bool icon_listed() {
+        return shell_output(
+                   "dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
+                   "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Get "
+                   "string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems")
+                   .find("org.kde.StatusNotifierItem-") != std::string::npos;
+    }
+    static void click_icon(int button) { shell_output("xdotool mousemove 16 16 click " + std::to_string(button)); }
+
+    std::unique_ptr<AppProcess> panel;
+};
+
+TEST_F(RealTrayHost, ALeftClickShowsTheMainWindowAndTheRightClickMenuSwitchesStartAtLogin) {
+    auto app = start();
+    ASSERT_TRUE(eventually(icon_listed)) << panel->log();
+    std::this_thread::sleep_for(1s);
+
+    // The menu's fourth item is "Start with Windows"; the separators are passed over.
+    click_icon(3);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(window_visible(kMain)) << "the right click opens only the menu";
+    shell_output("xdotool key Down Down Down Down Return");
+    EXPECT_TRUE(eventually([&] { return fs::exists(entry); })) << app->log();
+
+    click_icon(1);
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
 }
 
 }  // namespace

@@ -96,16 +96,18 @@ Result<bool> set_autostart(std::string_view id, bool enabled, std::string_view d
 
 bool webview2_installed() { return platform::web_runtime_loadable(); }
 
+std::string webview2_failure_message(std::string_view brand, std::string_view error, bool installed) {
+    if (installed)
+        return fmt::format(
+            "{} couldn't start its window ({}).\n\nRepairing or reinstalling the {} usually fixes this. Open the "
+            "download page now?\n{}",
+            brand, error, kRuntimeName, kRuntimePage);
+    return fmt::format("{} needs the {}, which isn't installed on this PC.\n\nOpen the download page now?\n{}", brand,
+                       kRuntimeName, kRuntimePage);
+}
+
 void webview2_failure_dialog(std::string_view brand, std::string_view error) {
-    auto message =
-        webview2_installed()
-            ? fmt::format(
-                  "{} couldn't start its window ({}).\n\nRepairing or reinstalling the {} usually fixes "
-                  "this. Open the download page now?\n{}",
-                  brand, error, kRuntimeName, kRuntimePage)
-            : fmt::format("{} needs the {}, which isn't installed on this PC.\n\nOpen the download page now?\n{}",
-                          brand, kRuntimeName, kRuntimePage);
-    platform::ask_to_open_page(brand, message, kRuntimePage);
+    platform::ask_to_open_page(brand, webview2_failure_message(brand, error, webview2_installed()), kRuntimePage);
 }
 
 }  // namespace orvenko

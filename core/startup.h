@@ -31,6 +31,8 @@ Result<bool> set_autostart(std::string_view id, bool enabled, std::string_view d
 
 // Whether the web-view runtime that the windows need can be loaded.
 bool webview2_installed();
+// The dialog's question: what went wrong with the runtime, whether it is there or not.
+std::string webview2_failure_message(std::string_view brand, std::string_view error, bool installed);
 // Tells the user the window could not start and offers the web-view runtime's page.
 void webview2_failure_dialog(std::string_view brand, std::string_view error);
 

@@ -1,6 +1,7 @@
 // Start at login on the desktop's own terms: the entry in a real autostart folder, read back by
 // real readers of autostart entries (dex, and GLib's launcher through `gio launch`), and the
-// commands' answers when the folder cannot be written.
+// commands' answers when the folder cannot be written. Also the web-view runtime check on this
+// machine, which has the runtime.
 
 #include "platform/autostart.h"
 #include "app/app_spec.h"
@@ -239,5 +240,7 @@ TEST_F(StartAtLoginUnwritable, AMissingFolderThatCannotBeMadeGivesTheError) {
     EXPECT_TRUE(fs::is_empty(config_home));
     EXPECT_EQ(command("startup_set", R"({"enabled": false})"), kOff);
 }
+
+TEST(WebViewRuntime, LoadsOnThisMachine) { EXPECT_TRUE(orvenko::webview2_installed()); }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // Opening the program at a place inside it: links of its own URL scheme, notification clicks and
 // later launches become in-app routes, kept until a page collects them and announced to the pages.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ std::string deep_link_route(std::string_view link);
 
 // True when the text contains "://".
 bool looks_like_url(std::string_view text);
+
+// The handler of "deep-link://new-url": each text of the payload's JSON array is followed with
+// `on_deep_link`; a payload of another shape is ignored. UI thread.
+std::function<void(const std::string& payload_json)> deep_link_listener(
+    std::shared_ptr<shell::App> app, std::shared_ptr<const DeepLinkHandler> on_deep_link);
 
 // The single-instance callback: a later launch of the program handed over its arguments. UI thread.
 void on_second_instance(const std::shared_ptr<shell::App>& app, const std::vector<std::string>& args,

@@ -98,11 +98,13 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
             core_log().warn("hotkey {} failed: {}", shortcut.accelerator, registered.error().message);
     }
 
-    // Links that started the program, in command-line order; arguments that are not text are skipped.
+    // Links that started the program, in command-line order (arguments that are not text are
+    // skipped), then the links that later launches hand over.
     if (m_on_deep_link) {
         auto args = app->args();
         for (std::size_t i = 1; i < args.size(); ++i)
             if (utf8::is_valid(args[i]) && looks_like_url(args[i])) (*m_on_deep_link)(app, args[i]);
+        if (auto* links = app->deep_links()) links->listen(deep_link_listener(app, m_on_deep_link));
     }
 
     // The jobs start exactly once; the one-time lock is held while the Core's list is filled.

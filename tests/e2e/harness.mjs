@@ -2,7 +2,9 @@
 // service, WebKitWebDriver starting the program, and the X tools that act as the user's keyboard
 // and take pictures of windows.
 import { execFile, spawn } from "node:child_process";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { join } from "node:path";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
@@ -57,6 +59,7 @@ async function startService(serviceProgram) {
 
 // One WebDriver session on the program. `exec` runs `body` as an async function in the current
 // window's page and gives its value; a rejection inside the page comes back as { rejected }.
+// With `stdio: "pipe"` the program's output is kept, and `output()` gives it so far.
 export async function startProgram({ program, service: serviceProgram, args = [], env = {}, stdio = "inherit" }) {
   const { service, origin } = await startService(serviceProgram);
   const port = await freePort();
@@ -65,6 +68,8 @@ export async function startProgram({ program, service: serviceProgram, args = []
     stdio,
     env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
   });
+  let output = "";
+  if (stdio === "pipe") for (const stream of [driver.stdout, driver.stderr]) stream.on("data", (chunk) => (output += chunk));
   // A script that fails half-way leaves no driver or service behind.
   const leftovers = () => {
     driver.kill();
@@ -125,13 +130,23 @@ export async function startProgram({ program, service: serviceProgram, args = []
   }
 
   async function stop() {
-    // The driver sometimes never answers the end of a session; the processes are ended regardless.
+    // The driver sometimes never answers the end of a session; the processes are ended regardless,
+    // the program too: left running, it would hold the test runner's output open.
     await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
+    const program = await run("pgrep", ["-P", String(driver.pid)]).then(
+      ({ stdout }) => stdout.split("\n").filter(Boolean).map(Number),
+      () => [],
+    );
     process.off("exit", leftovers);
     leftovers();
+    for (const pid of program) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {}
+    }
   }
 
-  return { origin, startedAt, request, exec, switchTo, find, stop };
+  return { origin, startedAt, request, exec, switchTo, find, stop, output: () => output };
 }
 
 // The X window of a page's window, while it is shown.
@@ -163,4 +178,36 @@ export async function typeText(text) {
 
 export async function captureWindow(xid, file) {
   await run("import", ["-window", xid, file]);
+}
+
+// Sets the size of a shown window's content, as a user dragging its border would, without waiting
+// for the page to follow. The window moves to the screen's corner first, so that a wide one is not
+// cut off at the screen's edge.
+export async function resizeWindow(label, width, height) {
+  const xid = await visibleWindow(label);
+  if (!xid) throw new Error(`the ${label} window is not shown`);
+  await run("xdotool", ["windowmove", xid, "0", "0"]);
+  await run("xdotool", ["windowsize", xid, String(width), String(height)]);
+}
+
+// Makes the session's default browser a recorder of the http and https addresses it is asked to
+// open, in place of a real browser, and gives a function that lists them so far. Call it before the
+// program starts.
+export function installRecordingBrowser() {
+  const root = process.env.PAVLUNE_SESSION_ROOT;
+  const record = join(root, "opened-in-browser.txt");
+  const script = join(root, "recording-browser");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(process.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "recording-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n",
+  );
+  return () => (existsSync(record) ? readFileSync(record, "utf8").trim().split("\n") : []);
 }

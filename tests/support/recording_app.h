@@ -70,6 +70,8 @@ public:
     shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     shell::Result<std::filesystem::path> app_data_dir() const override;
     shell::Result<void> open_url(const std::string& url) override;
+    // A real deep-link facility for the program's scheme.
+    shell::DeepLinkFacility* deep_links() override { return &m_deep_links; }
 
     // Adds a window under `label` and hands it back for the test to steer and inspect.
     std::shared_ptr<FakeWindow> add_window(std::string label);
@@ -109,6 +111,7 @@ private:
     std::vector<int> m_exit_codes;
     std::vector<std::string> m_opened_urls;
     shell::StateRegistry m_state;
+    shell::DeepLinkFacility m_deep_links{{"orvenko-pavlune"}};
     std::unique_ptr<shell::Runtime> m_runtime = std::make_unique<shell::Runtime>(1, 1);
 };
 

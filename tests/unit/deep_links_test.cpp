@@ -89,6 +89,47 @@ TEST_F(FollowingLinks, ASecondLaunchFollowsEachArgumentThatLooksLikeALink) {
         << "each of the two launches and each of the two links shows the main window";
 }
 
+TEST(ParseDeepLink, AcceptsTheProgramsSchemeOnlyAndNormalisesTheLink) {
+    const std::vector<std::string_view> schemes{"orvenko-pavlune"};
+    const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+        {"orvenko-pavlune://recipe?id=52772", "orvenko-pavlune://recipe/?id=52772"},
+        {"ORVENKO-PAVLUNE://list", "orvenko-pavlune://list/"},
+        {"orvenko-pavlune:///favorites/", "orvenko-pavlune://favorites/"},
+        {"https://example.org/recipe?id=1", std::nullopt},
+        {"orvenko-pavlunex://list", std::nullopt},
+        {"no link at all", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, link] : cases) EXPECT_EQ(shell::parse_deep_link(text, schemes), link) << text;
+}
+
+TEST_F(FollowingLinks, ASecondLaunchWithALoneLinkFollowsItTwice) {
+    auto handler = pavlune::make_app_spec().on_deep_link;
+    app->deep_links()->listen(orvenko::deep_link_listener(app, handler));
+    test_support::LogCapture core_log("orvenko_core");
+    test_support::LogCapture app_log("pavlune_lib");
+
+    orvenko::on_second_instance(app, {"pavlune", "orvenko-pavlune://recipe?id=52772"}, handler);
+
+    EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{{std::nullopt, "navigate", "/recipe?id=52772"},
+                                                        {std::nullopt, "navigate", "/recipe?id=52772"}}));
+    EXPECT_EQ(app_log.records(), (std::vector<test_support::LogRecord>{
+                                     {spdlog::level::info, "deep link: orvenko-pavlune://recipe/?id=52772"},
+                                     {spdlog::level::info, "deep link: orvenko-pavlune://recipe?id=52772"}}));
+    EXPECT_EQ(core_log.records(),
+              (std::vector<test_support::LogRecord>{
+                  {spdlog::level::info, R"(second instance: ["pavlune", "orvenko-pavlune://recipe?id=52772"])"}}));
+}
+
+TEST_F(FollowingLinks, ThePayloadOfTheLinkEventMustBeAListOfTexts) {
+    auto listener = orvenko::deep_link_listener(app, pavlune::make_app_spec().on_deep_link);
+    for (std::string payload : {"[1]", "{}", "not json", R"(["orvenko-pavlune://list", 2])", "\"text\""})
+        listener(payload);
+    EXPECT_TRUE(app->events().empty());
+    listener(R"(["orvenko-pavlune://list", "orvenko-pavlune://favorites"])");
+    EXPECT_EQ(app->events().size(), 2u);
+}
+
 TEST(NavigateTo, BeforeTheCoreExistsStillShowsAndAnnounces) {
     RecordingApp app;
     auto main = app.add_window("main");

@@ -130,8 +130,15 @@ public:
         m_server.reset();
     }
 
-    orvenko::Result<void> start() {
+    // Without a session bus there is no tray host either: the menu is kept for its check marks.
+    orvenko::Result<void> start(const std::string& no_bus) {
         build_menu();
+        if (!m_bus) {
+            unhosted(no_bus);
+            return {};
+        }
+        m_server = adopt(dbusmenu_server_new(kMenuPath));
+        dbusmenu_server_set_root(m_server.get(), m_root.get());
 
         GError* raw = nullptr;
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, &raw);
@@ -221,8 +228,6 @@ private:
                 orvenko::glib::connect_signal(m_entries[index].item.get(), DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED,
                                               &StatusNotifierTray::on_item_activated, this);
         }
-        m_server = adopt(dbusmenu_server_new(kMenuPath));
-        dbusmenu_server_set_root(m_server.get(), root.get());
         m_root = std::move(root);
     }
 
@@ -342,9 +347,9 @@ private:
 orvenko::Result<std::unique_ptr<Tray>> make_tray(TraySpec spec) {
     GError* raw = nullptr;
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    if (!bus) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "no session bus"));
+    std::string no_bus = bus ? "" : "no session bus: " + orvenko::glib_error(GErrorPtr(raw).get()).message;
     auto tray = std::make_unique<StatusNotifierTray>(std::move(bus), std::move(spec));
-    if (auto started = tray->start(); !started) return orvenko::fail(started.error());
+    if (auto started = tray->start(no_bus); !started) return orvenko::fail(started.error());
     return tray;
 }
 

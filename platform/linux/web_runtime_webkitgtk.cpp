@@ -8,7 +8,9 @@
 namespace platform {
 
 bool web_runtime_loadable() {
-    void* library = dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_LOCAL);
+    // Loaded once, never unloaded: the library starts threads of its own as it loads, and unmapping
+    // it under them would crash the process. The program links it anyway, so this only counts up.
+    void* library = dlopen("libwebkit2gtk-4.1.so.0", RTLD_LAZY | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) return false;
     bool answers = dlsym(library, "webkit_get_major_version") != nullptr;
     dlclose(library);

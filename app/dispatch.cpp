@@ -242,6 +242,13 @@ constexpr std::array kCommands{
                     AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
                     ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
             }},
+    Command{"startup_get",
+            [](CommandCall& c) { run_async(c, orvenko::commands::startup_get, AppParam{}, StateParam<Core>{"core"}); }},
+    Command{"startup_set",
+            [](CommandCall& c) {
+                run_async(c, orvenko::commands::startup_set, AppParam{}, StateParam<Core>{"core"},
+                          ArgParam<bool>{"enabled"});
+            }},
     Command{"js_log",
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});

@@ -20,6 +20,7 @@ public:
     std::vector<std::string> args() const override { return {}; }
     shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
     shell::Result<std::filesystem::path> app_data_dir() const override { return orvenko::fail("no data folder"); }
+    shell::Result<void> open_url(const std::string&) override { return orvenko::fail("no URL opener"); }
 
     std::int64_t events() const { return m_events; }
 

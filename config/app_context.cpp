@@ -101,7 +101,7 @@ AppContext make_app_context(AssetTable assets, std::string_view origin) {
     return AppContext{
         .identity = {.product_name = "Pavlune",
                      .version = kPackageVersion,
-                     .identifier = "com.orvenko.pavlune",
+                     .identifier = kApplicationId,
                      .description = "Pavlune — turn what you have into dinner: recipes, cook mode with "
                                     "timers, shopping list",
                      .package_name = "pavlune"},

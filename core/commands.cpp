@@ -64,4 +64,14 @@ asio::awaitable<Result<nlohmann::ordered_json>> api_get(std::shared_ptr<shell::A
     co_return to_json(std::move(*read));
 }
 
+// Not coroutines: the work is handed to the blocking pool as it is, with copies of what it reads.
+asio::awaitable<Result<bool>> startup_get(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core) {
+    return app->runtime().run_blocking([id = std::string(core->product.id)] { return autostart_enabled(id); });
+}
+
+asio::awaitable<Result<bool>> startup_set(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core, bool enabled) {
+    return app->runtime().run_blocking([id = std::string(core->product.id), brand = std::string(core->product.brand),
+                                        enabled] { return set_autostart(id, enabled, brand); });
+}
+
 }  // namespace orvenko::commands

@@ -31,5 +31,8 @@ void test_toast(std::shared_ptr<shell::App> app, const Core& core);
 asio::awaitable<Result<nlohmann::ordered_json>> api_get(std::shared_ptr<shell::App> app, std::shared_ptr<Http> http,
                                                         std::shared_ptr<Db> db, std::string path,
                                                         std::optional<std::uint64_t> max_age_sec);
+// Whether the program starts at login, and switching it; both wait on the blocking pool.
+asio::awaitable<Result<bool>> startup_get(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core);
+asio::awaitable<Result<bool>> startup_set(std::shared_ptr<shell::App> app, std::shared_ptr<Core> core, bool enabled);
 
 }  // namespace orvenko::commands

@@ -11,6 +11,7 @@
 #include "core/deep_links.h"
 #include "core/events.h"
 #include "core/startup.h"
+#include "core/tray.h"
 
 namespace orvenko {
 
@@ -105,6 +106,11 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
     core->data_dir = *data_dir;
     core->db = std::move(*db);
     app->state().manage(core);
+
+    // The tray icon; no tray host on the desktop is no failure, only a warning.
+    auto tray = build_tray(app, *core);
+    if (!tray) return std::unexpected(std::move(tray.error()));
+    m_tray = std::move(*tray);
 
     // Windows that hide when they lose the focus; a label without a window is skipped.
     for (const auto& label : m_auto_hide)

@@ -1,6 +1,6 @@
 #pragma once
-// The set-up step that runs once the shell is ready: it creates the Core and wires the focus rule,
-// the global shortcuts and the start of the program. Also the small rules it installs.
+// The set-up step that runs once the shell is ready: it creates the Core and the tray and wires the
+// focus rule, the global shortcuts and the start of the program. Also the small rules it installs.
 
 #include <functional>
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "core/app_spec.h"
 #include "core/core.h"
+#include "platform/tray.h"
 #include "shell/shell.h"
 
 namespace orvenko {
@@ -31,6 +32,8 @@ private:
     std::string m_package_version;
     Guarded<std::optional<std::vector<JobSpec>>> m_jobs;
     Guarded<std::optional<AppHandler>> m_on_ready;
+    // Built by the step, kept until the process ends.
+    std::unique_ptr<platform::Tray> m_tray;
 };
 
 // Closing "main" hides it; other windows close as usual.

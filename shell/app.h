@@ -43,6 +43,9 @@ public:
     virtual std::vector<std::string> args() const = 0;
     // Registers one global shortcut; `on_press` runs on the UI thread at each press. UI thread.
     virtual orvenko::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) = 0;
+    // Hands a web, mail or telephone address to the desktop's default handler (the URL opener).
+    // UI thread.
+    virtual orvenko::Result<void> open_url(const std::string& url) = 0;
     // The per-user data folder of the program (not created here).
     virtual orvenko::Result<std::filesystem::path> app_data_dir() const = 0;
 

@@ -5,5 +5,6 @@
 namespace platform {
 
 bool running_packaged() { return false; }
+std::optional<std::string> package_app_id() { return std::nullopt; }
 
 }  // namespace platform

@@ -43,7 +43,8 @@ AppProcess::AppProcess(Options options) : m_dir(make_temp_dir()) {
             else
                 unsetenv(name.c_str());
         }
-        std::vector<std::string> argv_text{program().string()};
+        std::vector<std::string> argv_text{options.executable.empty() ? program().string()
+                                                                      : options.executable.string()};
         argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
         std::vector<char*> argv;
         for (auto& arg : argv_text) argv.push_back(arg.data());

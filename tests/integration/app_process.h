@@ -20,7 +20,8 @@ public:
         std::vector<std::string> args;
         // Variables to set (or, with an empty optional, to remove) in the child's environment.
         std::map<std::string, std::optional<std::string>> env;
-        std::filesystem::path data_home;  // XDG_DATA_HOME; a fresh folder when empty
+        std::filesystem::path data_home;   // XDG_DATA_HOME; a fresh folder when empty
+        std::filesystem::path executable;  // the program file to start; the build's when empty
     };
 
     explicit AppProcess(Options options);

@@ -88,6 +88,12 @@ shell::Result<std::filesystem::path> RecordingApp::app_data_dir() const {
     return m_data_dir;
 }
 
+shell::Result<void> RecordingApp::open_url(const std::string& url) {
+    std::scoped_lock lock(m_mutex);
+    m_opened_urls.push_back(url);
+    return {};
+}
+
 void RecordingApp::exit_now(int code) {
     std::scoped_lock lock(m_mutex);
     m_exit_codes.push_back(code);
@@ -142,6 +148,11 @@ std::vector<RegisteredShortcut> RecordingApp::shortcuts() const {
 std::vector<int> RecordingApp::exit_codes() const {
     std::scoped_lock lock(m_mutex);
     return m_exit_codes;
+}
+
+std::vector<std::string> RecordingApp::opened_urls() const {
+    std::scoped_lock lock(m_mutex);
+    return m_opened_urls;
 }
 
 }  // namespace test_support

@@ -69,6 +69,7 @@ public:
     std::vector<std::string> args() const override;
     shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     shell::Result<std::filesystem::path> app_data_dir() const override;
+    shell::Result<void> open_url(const std::string& url) override;
     // A real deep-link facility for the program's scheme.
     shell::DeepLinkFacility* deep_links() override { return &m_deep_links; }
 
@@ -92,6 +93,7 @@ public:
     std::vector<EmittedEvent> events() const;
     std::vector<RegisteredShortcut> shortcuts() const;
     std::vector<int> exit_codes() const;
+    std::vector<std::string> opened_urls() const;
 
 protected:
     void deliver_event(const std::optional<std::string>& label, const std::string& event,
@@ -107,6 +109,7 @@ private:
     std::vector<std::string> m_args{"pavlune"};
     shell::Result<std::filesystem::path> m_data_dir = orvenko::fail("no data folder set by the test");
     std::vector<int> m_exit_codes;
+    std::vector<std::string> m_opened_urls;
     shell::StateRegistry m_state;
     shell::DeepLinkFacility m_deep_links{{"orvenko-pavlune"}};
     std::unique_ptr<shell::Runtime> m_runtime = std::make_unique<shell::Runtime>(1, 1);

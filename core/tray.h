@@ -1,0 +1,27 @@
+#pragma once
+// The tray icon and its menu: the way back to the program while its windows are hidden. Built once
+// by the set-up step; its handlers run on the UI thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/error.h"
+#include "core/core.h"
+#include "platform/tray.h"
+#include "shell/shell.h"
+
+namespace orvenko {
+
+// Creates the menu and the icon. The icon stays for as long as the returned tray lives. UI thread.
+Result<std::unique_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::App>& app, const Core& core);
+
+// Runs the action of the menu item `id`; `menu` holds the item's check mark. UI thread.
+void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, const std::string& id);
+// A left click on the icon shows the main window; every other event does nothing. UI thread.
+void on_tray_icon(shell::App& app, const platform::TrayIconEvent& event);
+
+// `base` without its trailing "/" characters, followed by `suffix`.
+std::string extension_url(std::string_view base, std::string_view suffix);
+
+}  // namespace orvenko

@@ -1,0 +1,425 @@
+// The real program's tray icon as a tray host sees it: a recording StatusNotifierWatcher on the
+// test's private bus takes the icon's registration, and the test, in the host's place, reads the
+// icon and its dbusmenu menu and clicks on them.
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include "app_process.h"
+#include "bus_service.h"
+
+namespace pavlune::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMain = "Pavlune";
+constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
+constexpr const char* kWatcherXml = R"xml(<node>
+  <interface name="org.kde.StatusNotifierWatcher">
+    <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+    <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  </interface>
+</node>)xml";
+
+// Owns the watcher's name and records each registration: the service name the item gave.
+class RecordingWatcher {
+public:
+    bool owned() const { return m_service.owned(); }
+    std::vector<std::string> items() {
+        std::scoped_lock lock(m_mutex);
+        return m_items;
+    }
+
+private:
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        if (method == "RegisterStatusNotifierItem") {
+            const char* service = nullptr;
+            g_variant_get(parameters, "(&s)", &service);
+            std::scoped_lock lock(m_mutex);
+            m_items.emplace_back(service);
+        }
+        return nullptr;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_items;
+    BusService m_service{
+        kWatcherName, "/StatusNotifierWatcher", kWatcherXml,
+        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
+};
+
+// Only what showing a notification asks of the server.
+constexpr const char* kNotificationsXml = R"xml(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify"><arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/><arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/></method>
+  </interface>
+</node>)xml";
+
+// Keeps the title and body of each notification it is asked to show.
+class RecordingNotifications {
+public:
+    std::vector<std::string> shown() {
+        std::scoped_lock lock(m_mutex);
+        return m_shown;
+    }
+
+private:
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        if (method == "GetCapabilities") {
+            const char* capabilities[] = {"actions", "body", nullptr};
+            return g_variant_new("(^as)", capabilities);
+        }
+        const char* summary = nullptr;
+        const char* body = nullptr;
+        g_variant_get_child(parameters, 3, "&s", &summary);
+        g_variant_get_child(parameters, 4, "&s", &body);
+        std::scoped_lock lock(m_mutex);
+        m_shown.push_back(std::string(summary) + ": " + body);
+        return g_variant_new("(u)", static_cast<guint32>(m_shown.size()));
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_shown;
+    BusService m_service{
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsXml,
+        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
+};
+
+struct Unref {
+    void operator()(GVariant* value) const {
+        if (value) g_variant_unref(value);
+    }
+};
+using Variant = std::unique_ptr<GVariant, Unref>;
+
+// What a host does with the icon: reads its properties and menu, and clicks.
+class Host {
+public:
+    explicit Host(std::string service) : m_service(std::move(service)) {
+        m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    }
+    ~Host() { g_object_unref(m_bus); }
+
+    Variant call(const char* path, const char* interface, const char* method, GVariant* parameters) {
+        GError* error = nullptr;
+        Variant reply(g_dbus_connection_call_sync(m_bus, m_service.c_str(), path, interface, method, parameters,
+                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error));
+        if (error) {
+            ADD_FAILURE() << method << ": " << error->message;
+            g_error_free(error);
+        }
+        return reply;
+    }
+    Variant property(const char* name) {
+        auto reply = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                          g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+        GVariant* value = nullptr;
+        if (reply) g_variant_get(reply.get(), "(v)", &value);
+        return Variant(value);
+    }
+    std::string text_property(const char* name) {
+        auto value = property(name);
+        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)
+                   ? g_variant_get_string(value.get(), nullptr)
+                   : "";
+    }
+    void item_method(const char* method) {
+        call("/StatusNotifierItem", "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", 10, 10));
+    }
+
+    struct Entry {
+        int id;
+        std::string text;  // "---" for a separator, "[x] "/"[ ] " before a check item's label
+        bool operator==(const Entry&) const = default;
+    };
+    friend void PrintTo(const Entry& e, std::ostream* out) { *out << e.id << ":" << e.text; }
+
+    std::vector<Entry> menu() {
+        std::vector<Entry> entries;
+        auto reply = call(menu_path().c_str(), "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (!reply) return entries;
+        Variant root(g_variant_get_child_value(reply.get(), 1));
+        Variant children(g_variant_get_child_value(root.get(), 2));
+        for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
+            Variant boxed(g_variant_get_child_value(children.get(), i));
+            Variant child(g_variant_get_variant(boxed.get()));
+            gint32 id = 0;
+            g_variant_get_child(child.get(), 0, "i", &id);
+            Variant properties(g_variant_get_child_value(child.get(), 1));
+            const char* type = nullptr;
+            const char* label = "";
+            const char* toggle = nullptr;
+            gint32 state = 0;
+            g_variant_lookup(properties.get(), "type", "&s", &type);
+            g_variant_lookup(properties.get(), "label", "&s", &label);
+            g_variant_lookup(properties.get(), "toggle-type", "&s", &toggle);
+            g_variant_lookup(properties.get(), "toggle-state", "i", &state);
+            std::string text = label;
+            if (g_strcmp0(type, "separator") == 0) text = "---";
+            if (g_strcmp0(toggle, "checkmark") == 0) text = (state == 1 ? "[x] " : "[ ] ") + text;
+            entries.push_back({id, text});
+        }
+        return entries;
+    }
+    int menu_id(const std::string& text) {
+        for (const auto& entry : menu())
+            if (entry.text == text || (entry.text.size() > 4 && entry.text.substr(4) == text)) return entry.id;
+        ADD_FAILURE() << "no menu entry " << text;
+        return -1;
+    }
+    void click(const std::string& text) {
+        int id = menu_id(text);
+        call(menu_path().c_str(), "com.canonical.dbusmenu", "Event",
+             g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+    }
+
+private:
+    std::string menu_path() {
+        auto value = property("Menu");
+        return value ? g_variant_get_string(value.get(), nullptr) : "/";
+    }
+
+    std::string m_service;
+    GDBusConnection* m_bus;
+};
+
+class Tray : public ::testing::Test {
+protected:
+    // The program with a configuration folder of its own, where its autostart entry goes.
+    std::unique_ptr<AppProcess> start(std::vector<std::string> args = {"--minimized"}, fs::path executable = {}) {
+        auto app = std::make_unique<AppProcess>(AppProcess::Options{.args = std::move(args),
+                                                                    .env = {{"XDG_CONFIG_HOME", config_home.string()}},
+                                                                    .executable = std::move(executable)});
+        EXPECT_TRUE(app->wait_for_log(kReady)) << app->log();
+        return app;
+    }
+    // The icon's service, once the watcher has heard of it.
+    std::string registered(RecordingWatcher& with, std::size_t count = 1) {
+        EXPECT_TRUE(eventually([&] { return with.items().size() >= count; })) << "the icon never registered";
+        auto items = with.items();
+        return items.empty() ? "" : items.back();
+    }
+
+    std::string temp = [] {
+        std::string pattern = (fs::temp_directory_path() / "pavlune-tray.XXXXXX").string();
+        return std::string(mkdtemp(pattern.data()));
+    }();
+    fs::path config_home = fs::path(temp) / "config";
+    fs::path entry = config_home / "autostart" / "Orvenko_pavlune.desktop";
+
+    ~Tray() override {
+        std::error_code ignored;
+        fs::remove_all(temp, ignored);
+    }
+};
+
+TEST_F(Tray, ShowsItsIconAndMenuInOrderWithTheirTexts) {
+    RecordingWatcher watcher;
+    auto app = start();
+    Host host(registered(watcher));
+
+    EXPECT_EQ(host.text_property("Id"), "main");
+    EXPECT_EQ(host.text_property("Title"), "Pavlune");
+    auto tooltip = host.property("ToolTip");
+    ASSERT_TRUE(tooltip);
+    const char* tooltip_title = nullptr;
+    g_variant_get_child(tooltip.get(), 2, "&s", &tooltip_title);
+    EXPECT_STREQ(tooltip_title, "Pavlune");
+    auto is_menu = host.property("ItemIsMenu");
+    ASSERT_TRUE(is_menu);
+    EXPECT_FALSE(g_variant_get_boolean(is_menu.get())) << "a left click activates, only the right click opens the menu";
+    auto pixmaps = host.property("IconPixmap");
+    ASSERT_TRUE(pixmaps);
+    EXPECT_GT(g_variant_n_children(pixmaps.get()), 0u) << "the picture itself, for hosts without the theme's icon";
+
+    std::vector<std::string> texts;
+    for (const auto& entry : host.menu()) texts.push_back(entry.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Open Pavlune", "Get the browser extension", "Send a test notification",
+                                               "---", "[ ] Start with Windows", "---", "Exit"}));
+}
+
+TEST_F(Tray, ALeftClickShowsTheMainWindowAndTheMenuButtonShowsNothing) {
+    RecordingWatcher watcher;
+    auto app = start();
+    Host host(registered(watcher));
+    host.item_method("ContextMenu");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(window_visible(kMain));
+
+    host.item_method("Activate");
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+}
+
+TEST_F(Tray, TheTestItemSendsTheTestNotification) {
+    RecordingWatcher watcher;
+    RecordingNotifications notifications;
+    auto app = start();
+    Host host(registered(watcher));
+    host.click("Send a test notification");
+    EXPECT_TRUE(eventually([&] {
+        return notifications.shown() ==
+               std::vector<std::string>{"Pavlune: Notifications are working. Alerts will look like this."};
+    })) << app->log();
+    EXPECT_FALSE(window_visible(kMain));
+}
+
+TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
+    RecordingWatcher watcher;
+    {
+        auto app = start();
+        Host host(registered(watcher));
+        host.click("Start with Windows");
+        EXPECT_TRUE(eventually([&] { return fs::exists(entry); }));
+        EXPECT_EQ(host.menu().at(4).text, "[x] Start with Windows");
+        host.click("Start with Windows");
+        EXPECT_TRUE(eventually([&] { return !fs::exists(entry); }));
+        EXPECT_EQ(host.menu().at(4).text, "[ ] Start with Windows");
+    }
+    {
+        // An entry made elsewhere shows as checked at the next start.
+        fs::create_directories(entry.parent_path());
+        std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Pavlune\nExec=/bin/true\n";
+        auto app = start();
+        Host host(registered(watcher, 2));
+        EXPECT_EQ(host.menu().at(4).text, "[x] Start with Windows");
+    }
+    fs::remove_all(config_home);
+    {
+        // The autostart folder cannot be made: the warning, and the mark goes back.
+        std::ofstream(config_home.string()) << "not a folder";
+        auto app = start();
+        Host host(registered(watcher, 3));
+        host.click("Start with Windows");
+        EXPECT_TRUE(app->wait_for_log("autostart: cannot create " + (config_home / "autostart").string()))
+            << app->log();
+        EXPECT_EQ(host.menu().at(4).text, "[ ] Start with Windows");
+    }
+}
+
+TEST_F(Tray, ExitEndsTheProgramWithZeroAndSavesTheWindowState) {
+    RecordingWatcher watcher;
+    auto app = start({});
+    Host host(registered(watcher));
+    auto state_file = app->data_home() / "com.orvenko.pavlune" / ".window-state.json";
+    ASSERT_FALSE(fs::exists(state_file));
+    host.click("Exit");
+    EXPECT_EQ(app->wait_exit(), 0) << app->log();
+    EXPECT_TRUE(fs::exists(state_file));
+}
+
+TEST_F(Tray, TheIconComesBackWhenTheTrayHostRestarts) {
+    std::string first;
+    auto watcher = std::make_unique<RecordingWatcher>();
+    auto app = start();
+    first = registered(*watcher);
+    watcher.reset();
+    std::this_thread::sleep_for(300ms);
+    watcher = std::make_unique<RecordingWatcher>();
+    EXPECT_EQ(registered(*watcher), first);
+    Host host(first);
+    EXPECT_EQ(host.text_property("Id"), "main");
+}
+
+TEST_F(Tray, WithoutATrayHostTheProgramRunsOnAndWarnsOnce) {
+    auto app = start();
+    ASSERT_TRUE(app->wait_for_log("no tray icon: no tray host")) << app->log();
+    EXPECT_TRUE(app->running());
+
+    // A host that starts later gets the icon; one that leaves and comes back adds no warning.
+    for (int round = 0; round < 2; ++round) {
+        RecordingWatcher watcher;
+        registered(watcher);
+    }
+    std::this_thread::sleep_for(300ms);
+    auto log = app->log();
+    EXPECT_EQ(log.find("no tray icon: "), log.rfind("no tray icon: ")) << log;
+}
+
+// The entry the check item writes starts the very program file, wherever it lies: GLib's launcher
+// reads the entry and starts it, and the running instance hears from that second launch.
+TEST_F(Tray, TheEntryStartsAProgramWhosePathHasASpaceAQuoteAndADollar) {
+    auto folder = fs::path(temp) / "it's a \"test\" $HOME";
+    fs::create_directories(folder);
+    auto program = folder / "pavlune";
+    fs::copy_file(AppProcess::program(), program);
+    RecordingWatcher watcher;
+    auto app = start({"--minimized"}, program);
+    Host host(registered(watcher));
+
+    host.click("Start with Windows");
+    ASSERT_TRUE(eventually([&] { return fs::exists(entry); })) << app->log();
+    shell_output("gio launch '" + entry.string() + "' 2>&1");
+    std::string quoted = program.string();
+    for (std::size_t at = quoted.find('"'); at != std::string::npos; at = quoted.find('"', at + 2))
+        quoted.replace(at, 1, "\\\"");
+    EXPECT_TRUE(app->wait_for_log("second instance: [\"" + quoted + "\", \"--minimized\"]")) << app->log();
+
+    host.click("Start with Windows");
+    EXPECT_TRUE(eventually([&] { return !fs::exists(entry); }));
+}
+
+// A real tray host: the Xfce panel with only its notification area, which is also the watcher. The
+// test clicks on the icon the panel draws and walks the menu the panel pops up, as a user would.
+class RealTrayHost : public Tray {
+protected:
+    void SetUp() override {
+        if (std::system("command -v xfce4-panel >/dev/null") != 0) GTEST_SKIP() << "xfce4-panel is not installed";
+        const char* session_config = std::getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(session_config, nullptr);
+        auto channel = fs::path(session_config) / "xfce4" / "xfconf" / "xfce-perchannel-xml";
+        fs::create_directories(channel);
+        fs::copy_file(PAVLUNE_XFCE_PANEL_CONFIG, channel / "xfce4-panel.xml", fs::copy_options::overwrite_existing);
+        panel = std::make_unique<AppProcess>(
+            AppProcess::Options{.args = {"--disable-wm-check"}, .executable = "/usr/bin/xfce4-panel"});
+        ASSERT_TRUE(eventually([] { return has_owner(kWatcherName); }, 20s)) << panel->log();
+    }
+
+    static bool has_owner(const char* name) {
+        return shell_output(std::string("dbus-send --session --print-reply --dest=org.freedesktop.DBus "
+                                        "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:") +
+                            name)
+                   .find("boolean true") != std::string::npos;
+    }
+    // The panel lists the icon once it has taken it; it draws it at the panel's left end.
+    static bool icon_listed() {
+        return shell_output(
+                   "dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
+                   "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Get "
+                   "string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems")
+                   .find("org.kde.StatusNotifierItem-") != std::string::npos;
+    }
+    static void click_icon(int button) { shell_output("xdotool mousemove 16 16 click " + std::to_string(button)); }
+
+    std::unique_ptr<AppProcess> panel;
+};
+
+TEST_F(RealTrayHost, ALeftClickShowsTheMainWindowAndTheRightClickMenuSwitchesStartAtLogin) {
+    auto app = start();
+    ASSERT_TRUE(eventually(icon_listed)) << panel->log();
+    std::this_thread::sleep_for(1s);
+
+    // The menu's fourth item is "Start with Windows"; the separators are passed over.
+    click_icon(3);
+    std::this_thread::sleep_for(700ms);
+    EXPECT_FALSE(window_visible(kMain)) << "the right click opens only the menu";
+    shell_output("xdotool key Down Down Down Down Return");
+    EXPECT_TRUE(eventually([&] { return fs::exists(entry); })) << app->log();
+
+    click_icon(1);
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
+}
+
+}  // namespace
+}  // namespace pavlune::testing

@@ -13,7 +13,9 @@ export function textOf(value) {
 }
 
 // A text that is empty counts as absent, like a missing one.
-export const optionalText = (value) => textOf(value) || undefined;
+const optionalText = (value) => textOf(value) || undefined;
+// Addresses are texts only: a number would read as a relative address of the page.
+const optionalAddress = (value) => (typeof value === "string" && value !== "" ? value : undefined);
 
 const strings = (value) => listOf(value).filter((entry) => typeof entry === "string");
 
@@ -21,7 +23,7 @@ function readSummary(entry) {
   return {
     id: textOf(entry.id),
     name: textOf(entry.name),
-    thumb: optionalText(entry.thumb),
+    thumb: optionalAddress(entry.thumb),
     category: optionalText(entry.category),
     area: optionalText(entry.area),
   };
@@ -58,8 +60,8 @@ export function readRecipe(data) {
       .filter(isObject)
       .map((ingredient) => ({ name: textOf(ingredient.name), measure: textOf(ingredient.measure) })),
     tags: strings(data.tags),
-    youtube: optionalText(data.youtube),
-    source: optionalText(data.source),
+    youtube: optionalAddress(data.youtube),
+    source: optionalAddress(data.source),
   };
 }
 
@@ -70,7 +72,7 @@ function readWebResult(entry) {
     snippet: textOf(entry.snippet),
     link,
     source: textOf(entry.source) || hostOf(link),
-    thumbnail: optionalText(entry.thumbnail),
+    thumbnail: optionalAddress(entry.thumbnail),
   };
 }
 

@@ -1,23 +1,15 @@
-import { cleanup, fireEvent, render } from "@testing-library/svelte";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render } from "@testing-library/svelte";
+import { describe, expect, it } from "vitest";
 import FavoritesPage from "../src/FavoritesPage.svelte";
 import FindPage from "../src/FindPage.svelte";
 import HomePage from "../src/HomePage.svelte";
-import { removeFakeBridge } from "./fake-bridge.js";
 import { deferred, INFO, installFakeKitchen, meal, recipe } from "./fake-kitchen.js";
+import { settle, startEachPageTestClean, texts } from "./page-test.js";
 
-beforeEach(() => {
-  location.hash = "";
-});
-afterEach(() => {
-  cleanup();
-  removeFakeBridge();
-});
+startEachPageTestClean();
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 const favorite = (id, fields) => ({ recipeId: id, name: `Fav ${id}`, thumb: `https://img.example/${id}.png`, category: "Beef", area: "British", ...fields });
 const cards = (container) => [...container.querySelectorAll(".rcard .name")].map((name) => name.textContent);
-const texts = (container, css) => [...container.querySelectorAll(css)].map((e) => e.textContent.replace(/\s+/g, " ").trim());
 
 async function showPage(Page, props, options) {
   const bridge = installFakeKitchen(options);

@@ -1,21 +1,13 @@
-import { cleanup, fireEvent, render } from "@testing-library/svelte";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render } from "@testing-library/svelte";
+import { describe, expect, it, vi } from "vitest";
 import OfflineBanner from "../src/OfflineBanner.svelte";
 import ToastNote from "../src/ToastNote.svelte";
 import WebSearchPage from "../src/WebSearchPage.svelte";
-import { removeFakeBridge } from "./fake-bridge.js";
 import { INFO, installFakeKitchen } from "./fake-kitchen.js";
+import { settle, startEachPageTestClean } from "./page-test.js";
 
-beforeEach(() => {
-  location.hash = "";
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  removeFakeBridge();
-});
+startEachPageTestClean();
 
-const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("ToastNote", () => {
   it("shows a message for 2200 ms; a second one replaces it at once and gets its own full time", async () => {

@@ -14,7 +14,7 @@ export const WINDOW_TITLES = Object.freeze({
   quickadd: "Pavlune — Add to list",
 });
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.listen(0, "127.0.0.1", () => {
@@ -57,8 +57,9 @@ async function startService(serviceProgram, port = 0) {
 
 // One WebDriver session on the program. `exec` runs `body` as an async function in the current
 // window's page and gives its value; a rejection inside the page comes back as { rejected }.
-export async function startProgram({ program, service: serviceProgram, args = [], env = {}, stdio = "inherit" }) {
-  let { service, origin } = await startService(serviceProgram);
+// `servicePort` keeps the service's origin the same across programs started one after another.
+export async function startProgram({ program, service: serviceProgram, servicePort = 0, args = [], env = {}, stdio = "inherit" }) {
+  let { service, origin } = await startService(serviceProgram, servicePort);
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {

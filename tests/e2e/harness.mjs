@@ -2,6 +2,7 @@
 // service, WebKitWebDriver starting the program, and the X tools that act as the user's keyboard
 // and take pictures of windows.
 import { execFile, spawn } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
 import { createServer } from "node:net";
 import { promisify } from "node:util";
 
@@ -39,6 +40,21 @@ export async function eventually(check, { timeoutMs = 20000, what = "condition" 
     if (Date.now() > until) throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
     await sleep(100);
   }
+}
+
+// The processes whose parent is `pid`.
+function childrenOf(pid) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) found.push(Number(entry));
+    } catch {
+      // gone while we looked
+    }
+  }
+  return found;
 }
 
 async function startService(serviceProgram, port = 0) {
@@ -140,10 +156,20 @@ export async function startProgram({ program, service: serviceProgram, servicePo
   }
 
   async function stop() {
+    // The program is the driver's child. Ending the driver does not always end it, and a program
+    // left running holds this script's output open, so the test runner would wait for it forever.
+    const programs = childrenOf(driver.pid);
     // The driver sometimes never answers the end of a session; the processes are ended regardless.
     await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
     process.off("exit", leftovers);
     leftovers();
+    for (const pid of programs) {
+      try {
+        process.kill(pid);
+      } catch {
+        // it had ended with the session
+      }
+    }
   }
 
   // The service going away and coming back on the same origin, as a network does.

@@ -14,5 +14,7 @@ orvenko::AppSpec make_app_spec();
 shell::Builder& configure_builder(shell::Builder& builder);
 
 void on_quick_add_shortcut(const std::shared_ptr<shell::App>& app);
+// Every deep link: logged, turned into a route and followed. UI thread.
+void on_deep_link(const std::shared_ptr<shell::App>& app, const std::string& url);
 
 }  // namespace pavlune

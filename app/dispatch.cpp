@@ -6,9 +6,13 @@
 #include <type_traits>
 
 #include "app/args.h"
+#include "app/commands.h"
 #include "app/store.h"
+#include "app/timers.h"
 #include "core/commands.h"
 #include "core/core.h"
+#include "core/deep_links.h"
+#include "core/jobs.h"
 
 namespace pavlune {
 
@@ -20,10 +24,17 @@ using args::StateParam;
 using orvenko::Core;
 using AppPtr = std::shared_ptr<shell::App>;
 using CorePtr = std::shared_ptr<Core>;
+using TimersPtr = std::shared_ptr<Timers>;
+using CookPtr = std::shared_ptr<CookState>;
 using OptionalText = std::optional<std::string>;
 namespace store = pavlune::store;
 using shell::CommandCall;
 using Json = nlohmann::ordered_json;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 template <class T>
 struct IsRecordList : std::false_type {};
@@ -43,8 +54,8 @@ std::string record_list_text(const std::vector<Record>& records) {
     return text += ']';
 }
 
-// Settles the call with what the body gave: an error rejects with its text, nothing is null, a
-// record list is written as text, any other value is encoded.
+// Settles the call with what the body gave: an error rejects with its text, nothing and an absent
+// value are null, a record list is written as text, any other value is encoded.
 template <class Value>
 void settle(CommandCall& call, Value&& value) {
     if constexpr (requires {
@@ -54,6 +65,11 @@ void settle(CommandCall& call, Value&& value) {
         if (!value)
             call.responder.reject(value.error().message);
         else if constexpr (std::is_void_v<typename std::remove_cvref_t<Value>::value_type>)
+            call.responder.resolve(nullptr);
+        else
+            settle(call, std::move(*value));
+    } else if constexpr (IsOptional<std::remove_cvref_t<Value>>::value) {
+        if (!value)
             call.responder.resolve(nullptr);
         else
             settle(call, std::move(*value));
@@ -229,6 +245,66 @@ constexpr std::array kCommands{
     Command{"js_log",
             [](CommandCall& c) {
                 run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
+            }},
+    Command{"test_toast",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](AppPtr app, CorePtr core) { orvenko::commands::test_toast(app, *core); }, AppParam{},
+                    StateParam<Core>{"core"});
+            }},
+    Command{"timers_list",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](TimersPtr timers) { return timers->list(); }, StateParam<Timers>{"timers"});
+            }},
+    Command{"timer_cancel",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](TimersPtr timers, std::uint32_t step) { timers->cancel(step); }, StateParam<Timers>{"timers"},
+                    ArgParam<std::uint32_t>{"step"});
+            }},
+    Command{"timer_start",
+            [](CommandCall& c) {
+                run_sync(
+                    c,
+                    [](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs, std::string label) {
+                        timers->start(app, step, secs, std::move(label));
+                    },
+                    AppParam{}, StateParam<Timers>{"timers"}, ArgParam<std::uint32_t>{"step"},
+                    ArgParam<std::uint64_t>{"secs"}, ArgParam<std::string>{"label"});
+            }},
+    Command{"cook_current",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](CookPtr cook) { return cook_current(*cook); }, StateParam<CookState>{"cook"});
+            }},
+    Command{"cook_close",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](AppPtr app, CookPtr cook, TimersPtr timers) { cook_close(*app, *cook, *timers); }, AppParam{},
+                    StateParam<CookState>{"cook"}, StateParam<Timers>{"timers"});
+            }},
+    Command{
+        "run_job",
+        [](CommandCall& c) {
+            run_async(
+                c, [](AppPtr app, CorePtr core, std::string id) { return orvenko::run_job(app, *core, std::move(id)); },
+                AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"id"});
+        }},
+    Command{"cook_open",
+            [](CommandCall& c) {
+                run_async(
+                    c,
+                    [](AppPtr app, CorePtr core, CookPtr cook, std::string recipe_id) {
+                        return cook_open(app, core, cook, std::move(recipe_id));
+                    },
+                    AppParam{}, StateParam<Core>{"core"}, StateParam<CookState>{"cook"},
+                    ArgParam<std::string>{"recipeId"});
+            }},
+    Command{"frontend_ready",
+            [](CommandCall& c) {
+                run_sync(
+                    c, [](CorePtr core) { return orvenko::frontend_ready(*core); }, StateParam<Core>{"core"});
             }},
 };
 

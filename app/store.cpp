@@ -37,11 +37,6 @@ void note_failure(std::string_view operation, const orvenko::Result<T>& outcome)
     orvenko::log::target("pavlune_lib").warn("store: {} failed: {}", operation, outcome.error().message);
 }
 
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Reads rows until the end or the first failure; rows whose columns have other types are skipped.
 template <class Row, class Read>
 std::vector<Row> read_rows(orvenko::Db& db, std::string_view operation, std::string_view sql, Read read) {
@@ -80,26 +75,9 @@ void run_one(orvenko::Db& db, std::string_view operation, std::string_view sql,
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        const auto c = orvenko::utf8::decode_at(text, begin);
-        if (!c.valid || !is_white_space(c.value)) break;
-        begin += c.length;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        const std::size_t start = orvenko::utf8::start_before(text, end);
-        const auto c = orvenko::utf8::decode_at(text, start);
-        if (!c.valid || start + c.length != end || !is_white_space(c.value)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
-
 std::int64_t shopping_insert_unique(orvenko::Db& db, std::string_view text, const std::optional<std::string>& recipe_id,
                                     const std::optional<std::string>& recipe_name) {
-    std::string_view trimmed = trim_white_space(text);
+    std::string_view trimmed = orvenko::utf8::trim_white_space(text);
     if (trimmed.empty()) return 0;
     // One lock from the lookup to reading the new id, so the last inserted row id is this insert's.
     auto connection = db.lock();

@@ -16,9 +16,6 @@
 
 namespace pavlune::store {
 
-// Unicode White_Space removed from both ends of a UTF-8 text.
-std::string_view trim_white_space(std::string_view text);
-
 // The id of the open item with the same text (ASCII letters compared without case) or of a new
 // item; 0 for a blank text or when nothing could be stored.
 std::int64_t shopping_insert_unique(orvenko::Db& db, std::string_view text, const std::optional<std::string>& recipe_id,

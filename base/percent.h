@@ -14,4 +14,8 @@ std::optional<std::string> percent_decode(std::string_view text);
 // stays as it is.
 std::string form_decode(std::string_view text);
 
+// As ECMAScript's encodeURIComponent encodes it: letters, digits and - _ . ! ~ * ' ( ) stay, every
+// other byte of the UTF-8 text is written as %XX, so the result is one path segment or query value.
+std::string encode_uri_component(std::string_view text);
+
 }  // namespace orvenko

@@ -89,4 +89,26 @@ std::string_view first_code_points(std::string_view text, std::size_t count) {
     return text;
 }
 
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const auto c = decode_at(text, begin);
+        if (!c.valid || !is_white_space(c.value)) break;
+        begin += c.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        const std::size_t start = start_before(text, end);
+        const auto c = decode_at(text, start);
+        if (!c.valid || start + c.length != end || !is_white_space(c.value)) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
 }  // namespace orvenko::utf8

@@ -37,4 +37,10 @@ std::size_t count_code_points(std::string_view text);
 // The first `count` code points of valid UTF-8 text.
 std::string_view first_code_points(std::string_view text, std::size_t count);
 
+// Unicode's White_Space property.
+bool is_white_space(char32_t c);
+
+// The text without White_Space at either end; malformed bytes count as text.
+std::string_view trim_white_space(std::string_view text);
+
 }  // namespace orvenko::utf8

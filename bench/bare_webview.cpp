@@ -39,6 +39,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
 }
 
+// "--hidden": the page loads and runs in a window that is never shown, as a tray program's does.
+bool start_hidden = false;
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer view) { return WEBKIT_WEB_VIEW(view); }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer view) {
@@ -52,6 +55,7 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     bool automation = argc > 1 && std::string(argv[argc - 1]) == "--automation";
+    start_hidden = argc > 1 && std::string(argv[1]) == "--hidden";
     WebKitWebContext* context = webkit_web_context_get_default();
     if (automation) webkit_web_context_set_automation_allowed(context, TRUE);
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
@@ -69,7 +73,13 @@ int main(int argc, char** argv) {
                          GtkWidget* window = gtk_application_window_new(app);
                          gtk_window_set_default_size(GTK_WINDOW(window), 1100, 740);
                          gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-                         gtk_widget_show_all(window);
+                         if (start_hidden) {
+                             gtk_widget_show(GTK_WIDGET(view));
+                             // Without a shown window nothing else holds the application.
+                             g_application_hold(G_APPLICATION(app));
+                         } else {
+                             gtk_widget_show_all(window);
+                         }
                      }),
                      view);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://app/index.html");

@@ -1,6 +1,6 @@
 // Whole-program figures of Pavlune against a bare one-view WebKitGTK program, measured in the same
 // run and printed as ratios: start to main page loaded, total PSS with every page loaded, and the
-// page-to-native round trip of product_info. Run inside scripts/gui-session:
+// page-to-native round trips of product_info and shopping_add. Run inside scripts/gui-session:
 //   node bench/whole_program.mjs <pavlune (test build)> <bare_webview> [rounds]
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
@@ -90,26 +90,10 @@ function freePort() {
   });
 }
 
-// The pages' clock ticks in whole milliseconds, far coarser than one call, so each sample is the
-// mean of a batch of 100 sequential calls (a resolution of 0.01 ms): median and p99 are over the
-// batches, the mean over all calls.
-async function measureCalls(calls, call) {
-  const batch = 100;
-  const samples = [];
-  const begin = performance.now();
-  for (let i = 0; i < calls; i += batch) {
-    const t = performance.now();
-    for (let j = 0; j < batch; j++) await call();
-    samples.push((performance.now() - t) / batch);
-  }
-  const mean = (performance.now() - begin) / calls;
-  samples.sort((a, b) => a - b);
-  return { mean, median: samples[Math.floor(samples.length / 2)], p99: samples[Math.floor(samples.length * 0.99)] };
-}
-
-// Drives `binary` through WebKitWebDriver and measures `calls` sequential calls made by `invoke`,
-// a script expression that returns a promise.
-async function roundTrip(binary, invoke, calls) {
+// One WebDriver session on `binary`: `batch(invoke, calls)` runs that many sequential calls of
+// `invoke` (a script expression giving a promise) in the page and answers their mean in ms. The
+// pages' clock ticks in whole milliseconds, so a batch of 100 calls gives 0.01 ms resolution.
+async function openSession(binary) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { stdio: "ignore" });
@@ -127,32 +111,66 @@ async function roundTrip(binary, invoke, calls) {
     } catch {}
     await sleep(100);
   }
-  const data = freshData();
   const created = await request("POST", "/session", {
     capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } } },
   });
   const session = `/session/${created.sessionId}`;
   await request("POST", `${session}/timeouts`, { script: 600000 });
-  const result = await request("POST", `${session}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-      (async () => {
-        const call = () => ${invoke};
-        for (let i = 0; i < 50; i++) { try { await call(); break; } catch { await new Promise(r => setTimeout(r, 150)); } }
-        return await (${measureCalls.toString()})(${calls}, call);
-      })().then(done, (e) => done({ error: String(e) }));`,
-    args: [],
+  const run = (script) =>
+    request("POST", `${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done({ error: String(e) }));`,
+      args: [],
+    });
+  return {
+    // Waits until the call answers (the program refuses calls until its set-up is done).
+    warm: (invoke) =>
+      run(`for (let i = 0; i < 100; i++) { try { await ${invoke}; return true; } catch { await new Promise((r) => setTimeout(r, 150)); } } return false;`),
+    batch: (invoke, calls) =>
+      run(`const t = performance.now(); for (let i = 0; i < ${calls}; i++) await ${invoke}; return (performance.now() - t) / ${calls};`),
+    close: async () => {
+      await request("DELETE", session).catch(() => {});
+      driver.kill();
+    },
+  };
+}
+
+// The round trips of several calls, their batches interleaved so that a change of the machine's
+// load falls on all of them alike: median and p99 over the batches, mean over all calls.
+async function roundTrips(subjects, batches, perBatch) {
+  const sessions = new Map();
+  for (const subject of subjects) {
+    if (!sessions.has(subject.binary)) sessions.set(subject.binary, await openSession(subject.binary));
+    await sessions.get(subject.binary).warm(subject.invoke);
+  }
+  const samples = subjects.map(() => []);
+  for (let b = 0; b < batches; b++)
+    for (const [i, subject] of subjects.entries()) samples[i].push(await sessions.get(subject.binary).batch(subject.invoke, perBatch));
+  for (const session of sessions.values()) await session.close();
+  return samples.map((list) => {
+    const sorted = [...list].sort((a, b) => a - b);
+    return {
+      mean: list.reduce((a, b) => a + b, 0) / list.length,
+      median: sorted[Math.floor(sorted.length / 2)],
+      p99: sorted[Math.floor(sorted.length * 0.99)],
+    };
   });
-  await request("DELETE", session);
-  driver.kill();
-  removeQuietly(data);
-  return result;
 }
 
 const ratio = (a, b) => (a / b).toFixed(2) + "x";
 const { starts, memory } = await startAndMemory();
-const calls = 20000;
-const app = await roundTrip(program, `window.__pavlune.invoke("product_info", {})`, calls);
-const base = await roundTrip(bare, `window.webkit.messageHandlers.echo.postMessage(JSON.stringify({ cmd: "product_info", args: {} })).then(JSON.parse)`, calls);
+const batches = 200;
+const perBatch = 100;
+const calls = batches * perBatch;
+const [app, shopping, base] = await roundTrips(
+  [
+    { binary: program, invoke: `window.__pavlune.invoke("product_info", {})` },
+    // The same text each time: an open item of that text is found, so the list does not grow.
+    { binary: program, invoke: `window.__pavlune.invoke("shopping_add", { text: "bench flour" })` },
+    { binary: bare, invoke: `window.webkit.messageHandlers.echo.postMessage(JSON.stringify({ cmd: "product_info", args: {} })).then(JSON.parse)` },
+  ],
+  batches,
+  perBatch,
+);
 
 const startApp = median(starts.pavlune);
 const startBare = median(starts.bare);
@@ -163,3 +181,4 @@ console.log(`total PSS, all pages loaded pavlune ${(memApp / 1024).toFixed(1)} M
 console.log(`round trip mean             pavlune ${app.mean.toFixed(3)} ms   bare ${base.mean.toFixed(3)} ms   ratio ${ratio(app.mean, base.mean)}   (${calls} calls)`);
 console.log(`round trip median           pavlune ${app.median.toFixed(3)} ms   bare ${base.median.toFixed(3)} ms   ratio ${ratio(app.median, base.median)}   (${calls} calls)`);
 console.log(`round trip p99              pavlune ${app.p99.toFixed(3)} ms   bare ${base.p99.toFixed(3)} ms   ratio ${ratio(app.p99, base.p99)}`);
+console.log(`shopping_add round trip     median ${shopping.median.toFixed(3)} ms   mean ${shopping.mean.toFixed(3)} ms   p99 ${shopping.p99.toFixed(3)} ms   median against product_info ${ratio(shopping.median, app.median)}`);

@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "core/awake.h"
 #include "core/startup.h"
+#include "core/toast.h"
 
 namespace orvenko::commands {
 
@@ -37,6 +38,11 @@ void window_hide(shell::App& app, const std::string& label) {
 }
 
 void keep_awake(bool on) { set_keep_awake(on); }
+
+void test_toast(std::shared_ptr<shell::App> app, const Core& core) {
+    show_toast(std::move(app), std::string(core.product.brand),
+               "Notifications are working. Alerts will look like this.", "/");
+}
 
 namespace {
 

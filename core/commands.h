@@ -24,6 +24,8 @@ void js_log(const std::string& level, const std::string& msg);
 void window_show(shell::App& app, const std::string& label);
 void window_hide(shell::App& app, const std::string& label);
 void keep_awake(bool on);
+// The test notification: shown also while notifications are switched off.
+void test_toast(std::shared_ptr<shell::App> app, const Core& core);
 // A cached read of the web API for the pages: the FetchResult as JSON, or the failure's text. A
 // missing or null `max_age_sec` is 0, so the read always goes to the network.
 asio::awaitable<Result<nlohmann::ordered_json>> api_get(std::shared_ptr<shell::App> app, std::shared_ptr<Http> http,

@@ -11,18 +11,13 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/guarded.h"
 #include "core/db.h"
 #include "core/http.h"
 #include "core/jobs.h"
 #include "core/product.h"
 
 namespace orvenko {
-
-template <class T>
-struct Guarded {
-    std::mutex mutex;
-    T value;
-};
 
 struct Core {
     ProductInfo product;

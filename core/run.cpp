@@ -17,9 +17,9 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
 
     auto builder = shell::make_builder(argc, argv);
     builder
-        ->single_instance([](const std::shared_ptr<shell::App>& app, std::vector<std::string> args, std::string) {
-            on_second_instance(app, args);
-        })
+        ->single_instance(
+            [on_deep_link = spec.on_deep_link](const std::shared_ptr<shell::App>& app, std::vector<std::string> args,
+                                               std::string) { on_second_instance(app, args, on_deep_link); })
         .deep_links()
         .url_opener(shell::PageHook::On)
         .global_shortcuts()

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include "base/log.h"
+#include "base/utf8.h"
+#include "core/deep_links.h"
 #include "core/events.h"
 #include "core/startup.h"
 
@@ -14,7 +16,28 @@ namespace orvenko {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 spdlog::logger& core_log() { return log::target("orvenko_core"); }
+
+// The data folder holds the browser link's token and the user's lists: only the user may read it.
+// What this start made is made so; what an earlier one left open to others is tightened, with one
+// line saying so.
+enum class Found { New, Existing };
+
+void keep_to_owner(const fs::path& path, fs::perms allowed, Found found) {
+    std::error_code error;
+    const auto perms = fs::status(path, error).permissions();
+    if (error || (perms & ~allowed) == fs::perms::none) return;
+    fs::permissions(path, allowed, fs::perm_options::replace, error);
+    if (!error && found == Found::Existing)
+        core_log().info("{} was open to other users; now only its owner may use it", path.string());
+}
+
+Found found_at(const fs::path& path) {
+    std::error_code ignored;
+    return fs::exists(path, ignored) ? Found::Existing : Found::New;
+}
 
 }  // namespace
 
@@ -58,14 +81,19 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
     // The data folder.
     auto data_dir = app->app_data_dir();
     if (!data_dir) return std::unexpected(data_dir.error());
+    const Found folder = found_at(*data_dir);
     std::error_code error;
     std::filesystem::create_directories(*data_dir, error);
     if (error) return fail(fmt::format("cannot create {}: {}", data_dir->string(), error.message()));
+    keep_to_owner(*data_dir, fs::perms::owner_all, folder);
     core_log().info("{} data dir: {}", m_product.brand, data_dir->string());
 
     // The database, core tables first, then the application's.
-    auto db = Db::open(*data_dir / "orvenko.sqlite", m_schema);
+    const auto database = *data_dir / "orvenko.sqlite";
+    const Found file = found_at(database);
+    auto db = Db::open(database, m_schema);
     if (!db) return std::unexpected(std::move(db.error()));
+    keep_to_owner(database, fs::perms::owner_read | fs::perms::owner_write, file);
 
     // The web API client; its user agent names the package version set above.
     auto http = Http::make(m_product.base, m_product.version);
@@ -90,12 +118,20 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
             core_log().warn("hotkey {} failed: {}", shortcut.accelerator, registered.error().message);
     }
 
-    // The job list moves into the Core exactly once.
+    // Links that started the program, in command-line order (arguments that are not text are
+    // skipped), then the links that later launches hand over.
+    if (m_on_deep_link) {
+        auto args = app->args();
+        for (std::size_t i = 1; i < args.size(); ++i)
+            if (utf8::is_valid(args[i]) && looks_like_url(args[i])) (*m_on_deep_link)(app, args[i]);
+        if (auto* links = app->deep_links()) links->listen(deep_link_listener(app, m_on_deep_link));
+    }
+
+    // The jobs start exactly once; the one-time lock is held while the Core's list is filled.
     {
         std::scoped_lock taking(m_jobs.mutex);
         if (m_jobs.value) {
-            std::scoped_lock filling(core->jobs.mutex);
-            core->jobs.value = std::move(*m_jobs.value);
+            start_jobs(core->jobs, app, std::move(*m_jobs.value));
             m_jobs.value.reset();
         }
     }

@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/json_text.h"
+#include "shell/deep_link_facility.h"
 #include "shell/runtime.h"
 #include "shell/state.h"
 #include "shell/ui_thread.h"
@@ -52,6 +53,9 @@ public:
     }
 
     UiThread& ui_thread() const { return *m_ui; }
+
+    // The deep-link facility, when the builder asked for it. UI thread.
+    virtual DeepLinkFacility* deep_links() { return nullptr; }
 
 protected:
     // UI thread. `label` is none for every window's page.

@@ -1,8 +1,9 @@
 // Injected into the top document of every page of the program, in the page's own script world,
 // before the page's scripts run: the pages' side of the native bridge (command calls, native events)
-// and the URL opener's click hook. It holds no channel to the native side itself: calls go by
-// postMessage to the bridge's own script world, which alone can reach the native side and which
-// answers only messages this window sent to itself.
+// and the URL opener's click hook. It holds no channel to the native side itself: a call is an
+// event on this document, which the bridge's own script world (the only one that can reach the
+// native side) hears and answers with another. A frame of another origin cannot reach this
+// document, and no frame has the bridge's world.
 (() => {
   "use strict";
   const pending = new Map();
@@ -42,7 +43,7 @@
         return;
       }
       pending.set(id, { resolve, reject });
-      window.postMessage({ pavlune: id, message }, "*");
+      document.dispatchEvent(new CustomEvent("pavlune:call", { detail: id + " " + message }));
     });
   }
 

@@ -27,10 +27,9 @@ const routes = [
   { path: "/list", page: "list", props: () => ({}) },
   { path: "/favorites", page: "favorites", props: () => ({}) },
   { path: "/web", page: "web", props: (param) => ({ q: param("q") }) },
-  // Settings, the extension and the web app get their pages later; until then a placeholder says so.
-  { path: "/settings", page: "settings", props: () => ({ title: "Settings" }) },
-  { path: "/extension", page: "extension", props: () => ({ title: "Extension" }) },
-  { path: "/webapp", page: "webapp", props: () => ({ title: "On the web & mobile" }) },
+  { path: "/settings", page: "settings", props: () => ({}) },
+  { path: "/extension", page: "extension", props: () => ({}) },
+  { path: "/webapp", page: "webapp", props: () => ({}) },
 ];
 const home = { page: "home", props: () => ({}) };
 

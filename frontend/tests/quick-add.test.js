@@ -62,6 +62,16 @@ describe("QuickAdd", () => {
     expect(store.calls("window_hide")).toHaveLength(1);
   });
 
+  it("a new summons cancels the hide an earlier add asked for", async () => {
+    const { store, status, add } = await show();
+    await add("eggs");
+    await vi.advanceTimersByTimeAsync(300);
+    store.emit("quickadd-focus", null);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(store.calls("window_hide")).toEqual([]);
+    expect(status()).toBe(HINT);
+  });
+
   it("does nothing for blanks, and keeps the text without status or hide when the add is refused", async () => {
     const { store, input, status, add } = await show({ refuse: ["shopping_add"] });
     await add("   ");

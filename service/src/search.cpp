@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/percent.h"
 #include "base/utf8.h"
 #include "recipe_json.h"
 #include "text.h"
@@ -57,7 +58,7 @@ Json result_item(std::string title, std::string snippet, std::string link, std::
 }
 
 std::string page_link(std::string_view origin, std::string_view page, std::string_view query) {
-    return absolute(origin, "/pages/" + std::string(page) + "?q=" + text::url_encode(query));
+    return absolute(origin, "/pages/" + std::string(page) + "?q=" + orvenko::encode_uri_component(query));
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ Json site_suggestions(const Catalog& catalog, std::string_view raw_query, std::s
             auto count = catalog.search(in_category).size();
             site.push_back({{"name", category + " recipes"},
                             {"detail", std::to_string(count) + " recipes"},
-                            {"target", "/category?name=" + text::url_encode(category)}});
+                            {"target", "/category?name=" + orvenko::encode_uri_component(category)}});
         }
     }
     for (std::size_t i = 0; i < matches.size() && i < max_site_recipes; ++i) {
@@ -84,14 +85,14 @@ Json site_suggestions(const Catalog& catalog, std::string_view raw_query, std::s
         site.push_back({{"name", r.name},
                         {"detail", r.category + " \u00b7 " + r.area},
                         {"thumb", preview_url(r, origin)},
-                        {"target", "/recipe?id=" + text::url_encode(r.id)},
+                        {"target", "/recipe?id=" + orvenko::encode_uri_component(r.id)},
                         {"kind", "product"}});
     }
     if (matches.size() >= 2) {
-        site.push_back(
-            {{"name", "Compare " + matches[0]->name + " and " + matches[1]->name},
-             {"target", "/compare?ids=" + text::url_encode(matches[0]->id) + "," + text::url_encode(matches[1]->id)},
-             {"kind", "compare"}});
+        site.push_back({{"name", "Compare " + matches[0]->name + " and " + matches[1]->name},
+                        {"target", "/compare?ids=" + orvenko::encode_uri_component(matches[0]->id) + "," +
+                                       orvenko::encode_uri_component(matches[1]->id)},
+                        {"kind", "compare"}});
     }
     answer["web"] = web_completions(matches, query);
     return answer;
@@ -112,9 +113,10 @@ Json web_search(const Catalog& catalog, std::string_view raw_query, std::string_
     auto& results = answer["results"];
     for (std::size_t i = 0; i < matches.size() && results.size() + 2 < max_results; ++i) {
         const Recipe& r = *matches[i];
-        auto item = result_item(r.name + " \u2014 Pavlune Kitchen",
-                                std::string(orvenko::utf8::first_code_points(r.steps.front(), snippet_chars)),
-                                absolute(origin, "/pages/recipe/" + text::url_encode(r.id)), "Pavlune Kitchen");
+        auto item =
+            result_item(r.name + " \u2014 Pavlune Kitchen",
+                        std::string(orvenko::utf8::first_code_points(r.steps.front(), snippet_chars)),
+                        absolute(origin, "/pages/recipe/" + orvenko::encode_uri_component(r.id)), "Pavlune Kitchen");
         item["thumbnail"] = preview_url(r, origin);
         results.push_back(std::move(item));
     }

@@ -64,20 +64,4 @@ std::string html_escape(std::string_view s) {
     return out;
 }
 
-std::string url_encode(std::string_view s) {
-    constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : s) {
-        auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
 }  // namespace pavlune::service::text

@@ -15,6 +15,5 @@ bool starts_with_ci(std::string_view s, std::string_view prefix);
 std::string_view trim(std::string_view s);
 std::vector<std::string_view> split(std::string_view s, char separator);
 std::string html_escape(std::string_view s);
-std::string url_encode(std::string_view s);
 
 }  // namespace pavlune::service::text

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/percent.h"
 #include "pavlune/service/service.h"
 #include "text.h"
 
@@ -225,7 +226,7 @@ TEST_F(ServiceTest, FaultSwitchesChangeTheAnswerPerRequestAndPerRun) {
              Case{"status=500,bodylen=300,utf8", 500, nullptr, 300},
              Case{"notjson", 200, nullptr, 0},
          }) {
-        auto answer = c.Get(std::string("/api/daily?__fault=") + pavlune::service::text::url_encode(fault));
+        auto answer = c.Get(std::string("/api/daily?__fault=") + orvenko::encode_uri_component(fault));
         ASSERT_TRUE(answer) << fault;
         EXPECT_EQ(answer->status, status) << fault;
         EXPECT_FALSE(json::accept(answer->body)) << fault;

@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ranges>
+#include <thread>
 
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "shell/gtk/error_dialog.h"
 #include "shell/gtk/window_state.h"
 
 namespace shell::gtk {
@@ -14,6 +16,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr int kExitSetupFailed = 101;
+// A later launch that could neither hand over nor safely run beside the instance that holds the name.
+constexpr int kExitHandOverFailed = 2;
 
 GdkPixbuf* window_icon(const config::AssetTable& assets) {
     auto it = std::ranges::find(assets, std::string_view("icon.png"), &config::EmbeddedFile::path);
@@ -25,6 +29,40 @@ GdkPixbuf* window_icon(const config::AssetTable& assets) {
     GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader.get());
     return full ? gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_HYPER) : nullptr;
 }
+
+ScreenRect screen_rect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
+
+// The monitors as they are now, the primary one first.
+std::vector<Monitor> current_monitors() {
+    std::vector<Monitor> monitors;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return monitors;
+    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
+    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+        GdkRectangle geometry, work_area;
+        gdk_monitor_get_geometry(monitor, &geometry);
+        gdk_monitor_get_workarea(monitor, &work_area);
+        Monitor entry{screen_rect(geometry), screen_rect(work_area)};
+        if (monitor == primary)
+            monitors.insert(monitors.begin(), entry);
+        else
+            monitors.push_back(entry);
+    }
+    return monitors;
+}
+
+#if PAVLUNE_AUTOMATION
+// Lets a test see how a later launch fares while this instance's UI thread does not answer: the
+// variable names the seconds to hold it.
+void hold_ui_thread_if_asked(const char* variable) {
+    const char* seconds = g_getenv(variable);
+    if (seconds == nullptr) return;
+    orvenko::log::target("orvenko_core").info("holding the UI thread for {} s", seconds);
+    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
+    orvenko::log::target("orvenko_core").info("UI thread released");
+}
+#endif
 
 }  // namespace
 
@@ -77,6 +115,12 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
     if (facilities.url_opener) m_url_opener = UrlOpener(m_context.grants.url_patterns);
+    if (facilities.deep_links) {
+        // The program's own command line: nobody listens yet, so the link is only kept; the set-up
+        // step follows it from the arguments itself.
+        m_deep_links = std::make_unique<DeepLinkFacility>(m_context.deep_link_schemes);
+        m_deep_links->take_arguments(m_args);
+    }
     m_bridge.set_command_handler(command_handler);
     m_hooks.page_hook = facilities.url_opener ? facilities.page_hook : PageHook::Off;
 
@@ -91,12 +135,25 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
             g_idle_add_once([](gpointer app) { static_cast<GtkShellApp*>(app)->start(); }, this);
         },
         [this](std::vector<std::string> args, std::string cwd) {
+#if PAVLUNE_AUTOMATION
+            if (!std::exchange(m_held_on_second_launch, true))
+                hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_ON_SECOND_LAUNCH");
+#endif
             if (facilities.on_second_launch) facilities.on_second_launch(shared_from_this(), std::move(args), cwd);
         });
-    if (facilities.single_instance && m_single_instance->claim(m_argc, m_argv) == SingleInstance::Outcome::HandedOver) {
+    if (!facilities.single_instance) return {};
+    auto claimed = m_single_instance->claim(m_argc, m_argv);
+    if (!claimed) {
+        orvenko::log::target("orvenko_core").error("{}", claimed.error().message);
+        show_error_dialog(m_context.identity.product_name,
+                          fmt::format("{} is already running but does not answer, so it cannot be opened again "
+                                      "now. Wait a moment and try again.",
+                                      m_context.identity.product_name));
+    }
+    if (!claimed || *claimed == SingleInstance::Outcome::HandedOver) {
         m_single_instance.reset();
         m_gapp.reset();
-        std::exit(0);
+        std::exit(claimed ? 0 : kExitHandOverFailed);
     }
     return {};
 }
@@ -107,14 +164,19 @@ void GtkShellApp::run() {
 }
 
 void GtkShellApp::start() {
-    auto failed = [](const Error& error) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", error.message.c_str());
+    auto failed = [this](const Error& error) {
+        auto text = fmt::format("Failed to setup app: {}", error.message);
+        std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
+        show_error_dialog(m_context.identity.product_name, text);
         std::_Exit(kExitSetupFailed);
     };
     if (auto created = create_windows(); !created) failed(created.error());
     if (setup_step)
         if (auto done = setup_step(shared_from_this()); !done) failed(done.error());
+#if PAVLUNE_AUTOMATION
+    g_idle_add_once([](gpointer) { hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_SECONDS"); }, nullptr);
+#endif
 }
 
 Result<void> GtkShellApp::create_windows() {
@@ -132,6 +194,7 @@ Result<void> GtkShellApp::create_windows() {
     WindowStates saved;
     if (facilities.window_state_kinds != 0)
         saved = load_window_states(*data_dir / facilities.window_state_file, facilities.window_state_kinds);
+    auto monitors = current_monitors();
     auto icon = adopt(window_icon(m_context.assets));
     WebKitWebView* first_view = nullptr;
     for (const auto& spec : m_context.windows) {
@@ -140,9 +203,8 @@ Result<void> GtkShellApp::create_windows() {
             return orvenko::fail(fmt::format("cannot create the web view of window {}", spec.label));
         if (first_view == nullptr) first_view = page->view();
         auto it = saved.find(spec.label);
-        auto window = std::make_shared<PageWindow>(spec, std::move(page), icon.get(),
-                                                   it == saved.end() ? std::nullopt : std::optional(it->second), m_ui,
-                                                   window_rules);
+        auto placement = place_window(spec, it == saved.end() ? std::nullopt : std::optional(it->second), monitors);
+        auto window = std::make_shared<PageWindow>(spec, std::move(page), icon.get(), placement, m_ui, window_rules);
         gtk_application_add_window(m_gapp.get(), window->gtk_window());
         if (automation() == Automation::On) window->close_with_view();
         m_windows.push_back(std::move(window));

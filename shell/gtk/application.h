@@ -47,6 +47,7 @@ public:
     std::vector<std::string> args() const override { return m_args; }
     Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     Result<std::filesystem::path> app_data_dir() const override;
+    DeepLinkFacility* deep_links() override { return m_deep_links.get(); }
 
     // Filled by the builder before build().
     Facilities facilities;
@@ -83,10 +84,13 @@ private:
     ShellCommands m_shell_commands{m_context.grants, m_url_opener};
     Bridge m_bridge{m_context, m_ui, m_shell_commands};
     GlobalShortcuts m_shortcuts;
+    std::unique_ptr<DeepLinkFacility> m_deep_links;
     ViewHooks m_hooks;
     GObjectPtr<WebKitWebContext> m_web_context;
 #if PAVLUNE_AUTOMATION
     std::unique_ptr<AutomationSessions> m_automation;
+    // The test switch that holds the UI thread on a second launch does so for the first one only.
+    bool m_held_on_second_launch = false;
 #endif
     std::vector<std::shared_ptr<PageWindow>> m_windows;
     int m_exit_code = 0;

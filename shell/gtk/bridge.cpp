@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "base/escape.h"
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "shell/gtk/page_view.h"
@@ -55,11 +54,6 @@ void Bridge::on_message(const std::shared_ptr<App>& app, const std::string& labe
         responder.reject("bridge message refused: " + parsed.error().message);
         return;
     }
-    if (auto refused = parsed->find("refused"); parsed->is_object() && refused != parsed->end()) {
-        log_refusal(label, refused->is_string() ? refused->get<std::string>() : "a frame");
-        responder.resolve(nullptr);
-        return;
-    }
     if (!parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
         responder.reject("malformed bridge message");
         return;
@@ -77,14 +71,14 @@ void Bridge::on_message(const std::shared_ptr<App>& app, const std::string& labe
 
 void Bridge::on_stray_message(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
     Responder responder(std::make_shared<ReplySink>(m_ui, jsc_value_get_context(message), reply));
-    log_refusal(label, "a script outside the page's bridge");
+    log_refusal(label);
     responder.reject("the bridge answers only the program's own pages");
 }
 
-void Bridge::log_refusal(const std::string& label, std::string_view sender) {
+void Bridge::log_refusal(const std::string& label) {
     if (!m_refusals_logged.insert(label).second) return;
     orvenko::log::target("orvenko_core")
-        .warn("bridge of window {} refused a message from {}", label, orvenko::escape_control(sender));
+        .warn("bridge of window {} refused a message that did not come from its page's bridge", label);
 }
 
 std::string event_script(std::string_view event, std::string_view payload_json) {

@@ -34,7 +34,7 @@ public:
 
 private:
     // Each window's first refusal is logged; a frame that keeps trying must not flood the log.
-    void log_refusal(const std::string& label, std::string_view sender);
+    void log_refusal(const std::string& label);
 
     const config::AppContext& m_context;
     std::shared_ptr<UiThread> m_ui;

@@ -57,12 +57,6 @@ std::string page_script_for(std::string_view label, PageHook page_hook) {
     return script;
 }
 
-std::string world_script_for(std::string_view page_origin) {
-    std::string script(kBridgeWorldScript);
-    fill_in(script, "%ORIGIN%", page_origin);
-    return script;
-}
-
 void add_top_frame_script(WebKitUserContentManager* content, const std::string& source, const char* world) {
     UserScriptPtr script(world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
@@ -111,7 +105,7 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
       m_label(spec.label),
       m_home(page_uri(context, spec.url)),
       m_content(adopt(webkit_user_content_manager_new())) {
-    add_top_frame_script(m_content.get(), world_script_for(context.page_origin), kBridgeWorld);
+    add_top_frame_script(m_content.get(), std::string(kBridgeWorldScript), kBridgeWorld);
     add_top_frame_script(m_content.get(), page_script_for(spec.label, hooks.page_hook), nullptr);
     // One content manager per view: its signal does not say which view sent a message.
     m_message_signal =

@@ -18,30 +18,37 @@ void apply_background(GtkWindow* window, WebKitWebView* view, const config::Rgba
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
+// A window that cannot be resized has its configured size as both its least and its greatest size:
+// that is what makes it fixed for the window manager. It stays resizable for GTK, which otherwise
+// fixes it at the page's own natural size instead, whatever the configured size says.
+void apply_size_limits(GtkWindow* window, const config::WindowSpec& spec) {
+    GdkGeometry hints{};
+    if (!spec.resizable) {
+        hints.min_width = hints.max_width = spec.width;
+        hints.min_height = hints.max_height = spec.height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    } else if (spec.min_width && spec.min_height) {
+        hints.min_width = *spec.min_width;
+        hints.min_height = *spec.min_height;
+        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+}
+
 }  // namespace
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-                       const std::optional<SavedWindowState>& saved, std::shared_ptr<UiThread> ui,
+                       const Placement& placement, std::shared_ptr<UiThread> ui,
                        const std::vector<WindowEventRule>& rules)
     : Window(std::string(spec.label), std::move(ui)), m_page(std::move(page)), m_window(new_toplevel()) {
     for (const auto& rule : rules) on_event(rule);
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
-    int width = saved && saved->width ? *saved->width : spec.width;
-    int height = saved && saved->height ? *saved->height : spec.height;
-    gtk_window_set_default_size(window, width, height);
-    if (spec.min_width && spec.min_height) {
-        GdkGeometry hints{};
-        hints.min_width = *spec.min_width;
-        hints.min_height = *spec.min_height;
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
-    }
-    bool restore_position = saved && saved->x && saved->y;
-    if (restore_position)
-        gtk_window_move(window, *saved->x, *saved->y);
+    gtk_window_set_default_size(window, placement.width, placement.height);
+    apply_size_limits(window, spec);
+    if (placement.x && placement.y)
+        gtk_window_move(window, *placement.x, *placement.y);
     else if (spec.center)
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_window_set_resizable(window, spec.resizable);
     gtk_window_set_decorated(window, spec.decorations);
     gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
@@ -53,16 +60,14 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     gtk_widget_show(GTK_WIDGET(view()));
 
     m_delete_signal = orvenko::glib::connect_signal(window, "delete-event", on_delete, this);
-    // "is-active" follows the real keyboard focus of the toplevel; the raw focus events also fire
-    // while a global shortcut's key grab is active, which is no loss of focus.
-    m_active_signal = orvenko::glib::connect_signal(window, "notify::is-active", on_active_changed, this);
+    m_focus = std::make_unique<KeyboardFocus>(window, [this](bool focused) { on_focus_changed(focused); });
     m_destroy_signal = orvenko::glib::connect_signal(window, "destroy", on_destroy, this);
 }
 
 PageWindow::~PageWindow() {
     // The signals go before the window, so destroying it calls back into nothing.
     m_delete_signal.disconnect();
-    m_active_signal.disconnect();
+    m_focus.reset();
     m_destroy_signal.disconnect();
     m_view_close_signal.disconnect();
     // A window GTK has destroyed already only needs its reference dropped.
@@ -100,18 +105,17 @@ void PageWindow::begin_move_drag() {
     gtk_window_begin_move_drag(m_window.get(), 1, x, y, GDK_CURRENT_TIME);
 }
 
-Result<bool> PageWindow::ask(bool (*question)(GtkWindow*)) {
-    if (!m_alive) return orvenko::fail("window " + label() + " is gone");
-    return question(m_window.get());
-}
-
 Result<bool> PageWindow::query_visible() {
-    return ask([](GtkWindow* w) -> bool { return gtk_widget_get_visible(GTK_WIDGET(w)); });
+    if (!m_alive) return gone();
+    return gtk_widget_get_visible(GTK_WIDGET(m_window.get()));
 }
 
 Result<bool> PageWindow::query_focused() {
-    return ask([](GtkWindow* w) -> bool { return gtk_window_is_active(w); });
+    if (!m_alive) return gone();
+    return m_focus->focused();
 }
+
+std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
 SavedWindowState PageWindow::current_state() const {
     SavedWindowState state;
@@ -133,11 +137,9 @@ gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     return event.prevent_close;
 }
 
-void PageWindow::on_active_changed(GObject*, GParamSpec*, gpointer self) {
-    auto* window = static_cast<PageWindow*>(self);
-    bool active = gtk_window_is_active(window->m_window.get());
-    WindowEvent event{active ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, window->shared_from_this()};
-    window->dispatch(event);
+void PageWindow::on_focus_changed(bool focused) {
+    WindowEvent event{focused ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, shared_from_this()};
+    dispatch(event);
 }
 
 void PageWindow::on_destroy(GtkWidget*, gpointer self) { static_cast<PageWindow*>(self)->m_alive = false; }

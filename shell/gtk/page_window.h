@@ -11,8 +11,10 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
+#include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
+#include "shell/gtk/window_placement.h"
 #include "shell/gtk/window_state.h"
 #include "shell/window.h"
 
@@ -22,8 +24,7 @@ class PageWindow final : public Window {
 public:
     // `rules` are the builder's rules, which see every window's events before the window's own.
     PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-               const std::optional<SavedWindowState>& saved, std::shared_ptr<UiThread> ui,
-               const std::vector<WindowEventRule>& rules);
+               const Placement& placement, std::shared_ptr<UiThread> ui, const std::vector<WindowEventRule>& rules);
     ~PageWindow() override;
 
     // UI thread.
@@ -42,16 +43,16 @@ protected:
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-    static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+    void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
-    Result<bool> ask(bool (*question)(GtkWindow*));
+    std::unexpected<orvenko::Error> gone() const;
 
     std::unique_ptr<PageView> m_page;
     ToplevelPtr m_window;
+    std::unique_ptr<KeyboardFocus> m_focus;
     bool m_alive = true;
     orvenko::glib::SignalConnection m_delete_signal;
-    orvenko::glib::SignalConnection m_active_signal;
     orvenko::glib::SignalConnection m_destroy_signal;
     orvenko::glib::SignalConnection m_view_close_signal;
 };

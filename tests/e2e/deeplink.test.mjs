@@ -16,7 +16,7 @@ before(async () => {
 after(() => app?.stop());
 
 const showsList = () =>
-  app.exec(`return location.hash === "#/list" && document.querySelector("h1")?.textContent === "🛒 Shopping list";`);
+  app.exec(`return location.hash === "#/list" && document.querySelector(".page h1")?.textContent === "🛒 Shopping list";`);
 
 // The route handshake needs frontend_ready from the native side; until that command exists the
 // link cannot reach the page, and the test says so instead of failing.

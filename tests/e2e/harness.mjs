@@ -2,8 +2,9 @@
 // service, WebKitWebDriver starting the program, and the X tools that act as the user's keyboard
 // and take pictures of windows.
 import { execFile, spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
+import { join } from "node:path";
 import { promisify } from "node:util";
 
 const run = promisify(execFile);
@@ -42,21 +43,6 @@ export async function eventually(check, { timeoutMs = 20000, what = "condition" 
   }
 }
 
-// The processes whose parent is `pid`.
-function childrenOf(pid) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) found.push(Number(entry));
-    } catch {
-      // gone while we looked
-    }
-  }
-  return found;
-}
-
 async function startService(serviceProgram, port = 0) {
   const service = spawn(serviceProgram, ["--port", String(port)], { stdio: ["ignore", "pipe", "inherit"] });
   const origin = await new Promise((resolve, reject) => {
@@ -73,6 +59,7 @@ async function startService(serviceProgram, port = 0) {
 
 // One WebDriver session on the program. `exec` runs `body` as an async function in the current
 // window's page and gives its value; a rejection inside the page comes back as { rejected }.
+// With `stdio: "pipe"` the program's output is kept, and `output()` gives it so far.
 // `servicePort` keeps the service's origin the same across programs started one after another.
 export async function startProgram({ program, service: serviceProgram, servicePort = 0, args = [], env = {}, stdio = "inherit" }) {
   let { service, origin } = await startService(serviceProgram, servicePort);
@@ -82,6 +69,8 @@ export async function startProgram({ program, service: serviceProgram, servicePo
     stdio,
     env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
   });
+  let output = "";
+  if (stdio === "pipe") for (const stream of [driver.stdout, driver.stderr]) stream.on("data", (chunk) => (output += chunk));
   // A script that fails half-way leaves no driver or service behind.
   const leftovers = () => {
     driver.kill();
@@ -156,19 +145,19 @@ export async function startProgram({ program, service: serviceProgram, servicePo
   }
 
   async function stop() {
-    // The program is the driver's child. Ending the driver does not always end it, and a program
-    // left running holds this script's output open, so the test runner would wait for it forever.
-    const programs = childrenOf(driver.pid);
-    // The driver sometimes never answers the end of a session; the processes are ended regardless.
+    // The driver sometimes never answers the end of a session; the processes are ended regardless,
+    // the program too: left running, it would hold the test runner's output open.
     await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
+    const program = await run("pgrep", ["-P", String(driver.pid)]).then(
+      ({ stdout }) => stdout.split("\n").filter(Boolean).map(Number),
+      () => [],
+    );
     process.off("exit", leftovers);
     leftovers();
-    for (const pid of programs) {
+    for (const pid of program) {
       try {
-        process.kill(pid);
-      } catch {
-        // it had ended with the session
-      }
+        process.kill(pid, "SIGKILL");
+      } catch {}
     }
   }
 
@@ -184,15 +173,21 @@ export async function startProgram({ program, service: serviceProgram, servicePo
     ({ service } = await startService(serviceProgram, new URL(origin).port));
   }
 
-  return { origin, startedAt, request, exec, switchTo, find, click, typeInto, stop, stopService, restartService };
+  return { origin, startedAt, request, exec, switchTo, find, click, typeInto, stop, stopService, restartService, output: () => output };
 }
 
-// The program of this test run (PAVLUNE_PROGRAM against PAVLUNE_SERVICE), once its main page
-// shows what `ready` selects.
+// The program of this test run (PAVLUNE_PROGRAM against PAVLUNE_SERVICE) as a returning user finds
+// it, past the first run's onboarding, once its main page shows what `ready` selects.
 export async function startOnMainPage(ready) {
   const app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
   await app.switchTo("main");
-  await eventually(() => app.exec(`return !!document.querySelector(${JSON.stringify(ready)});`), { what: `the main page's ${ready}` });
+  await eventually(() => app.exec(`return !!document.querySelector(".hdr");`), { what: "the main window's header" });
+  await app.exec(`await window.__pavlune.invoke("settings_set", { key: "onboarded", value: "1" });
+    // Reloaded once this script has answered, or its answer would be lost with the page.
+    setTimeout(() => location.reload(), 0);`);
+  await eventually(() => app.exec(`return !!document.querySelector(${JSON.stringify(ready)}) && !document.querySelector(".ob");`), {
+    what: `the main page's ${ready}`,
+  });
   return app;
 }
 
@@ -225,4 +220,36 @@ export async function typeText(text) {
 
 export async function captureWindow(xid, file) {
   await run("import", ["-window", xid, file]);
+}
+
+// Sets the size of a shown window's content, as a user dragging its border would, without waiting
+// for the page to follow. The window moves to the screen's corner first, so that a wide one is not
+// cut off at the screen's edge.
+export async function resizeWindow(label, width, height) {
+  const xid = await visibleWindow(label);
+  if (!xid) throw new Error(`the ${label} window is not shown`);
+  await run("xdotool", ["windowmove", xid, "0", "0"]);
+  await run("xdotool", ["windowsize", xid, String(width), String(height)]);
+}
+
+// Makes the session's default browser a recorder of the http and https addresses it is asked to
+// open, in place of a real browser, and gives a function that lists them so far. Call it before the
+// program starts.
+export function installRecordingBrowser() {
+  const root = process.env.PAVLUNE_SESSION_ROOT;
+  const record = join(root, "opened-in-browser.txt");
+  const script = join(root, "recording-browser");
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${record}'\n`);
+  chmodSync(script, 0o755);
+  const applications = join(process.env.XDG_DATA_HOME, "applications");
+  mkdirSync(applications, { recursive: true });
+  writeFileSync(
+    join(applications, "recording-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Recording browser\nExec=${script} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n",
+  );
+  return () => (existsSync(record) ? readFileSync(record, "utf8").trim().split("\n") : []);
 }

@@ -11,7 +11,7 @@ before(async () => {
   app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
   await app.switchTo("main");
   await app.exec(`location.hash = "#/list";`);
-  await eventually(() => app.exec(`return document.querySelector("h1")?.textContent === "🛒 Shopping list";`), {
+  await eventually(() => app.exec(`return document.querySelector(".page h1")?.textContent === "🛒 Shopping list";`), {
     what: "the list page",
   });
 });

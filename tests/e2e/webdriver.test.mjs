@@ -109,12 +109,19 @@ test("only the top document reaches the bridge: a sandboxed frame is refused", a
     const direct = await window.webkit.messageHandlers.pavlune
       .postMessage(JSON.stringify({ cmd: "shopping_add", args: { text: "direct from a frame" } }))
       .then((v) => ({ ok: v }), (e) => ({ err: String(e) }));
-    parent.postMessage({ pavlune: 1, message: JSON.stringify({ cmd: "shopping_add", args: { text: "posted from a frame" } }) }, "*");
-    return { origin: window.origin, bridge: typeof window.__pavlune, bridgeChannel: typeof window.webkit.messageHandlers.bridge, direct };`);
+    let reachedPage;
+    try {
+      parent.document.dispatchEvent(new CustomEvent("pavlune:call", { detail: "1 " + JSON.stringify({ cmd: "shopping_add", args: { text: "posted from a frame" } }) }));
+      reachedPage = true;
+    } catch {
+      reachedPage = false;
+    }
+    return { origin: window.origin, bridge: typeof window.__pavlune, bridgeChannel: typeof window.webkit.messageHandlers.bridge, direct, reachedPage };`);
   await webdriver("POST", "/frame/parent", {});
   assert.equal(fromFrame.origin, "null");
   assert.equal(fromFrame.bridge, "undefined");
   assert.equal(fromFrame.bridgeChannel, "undefined");
+  assert.equal(fromFrame.reachedPage, false);
   // The channel's replies carry their outcome in their first character: "0" is a refusal.
   assert.equal(fromFrame.direct.ok, '0"the bridge answers only the program\'s own pages"');
   const texts = await app.exec(`

@@ -128,4 +128,18 @@ std::vector<std::string> windows_titled(const std::string& title, bool only_visi
 
 bool window_visible(const std::string& title) { return !windows_titled(title, true).empty(); }
 
+std::vector<std::string> visible_windows_of(pid_t pid) {
+    std::vector<std::string> ids;
+    std::istringstream lines(
+        shell_output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) ids.push_back(line);
+    return ids;
+}
+
+bool under_window_manager() {
+    const char* name = std::getenv("PAVLUNE_WINDOW_MANAGER");
+    return name != nullptr && *name != '\0';
+}
+
 }  // namespace pavlune::testing

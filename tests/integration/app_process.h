@@ -55,6 +55,10 @@ std::string shell_output(const std::string& command);
 // X11 windows by exact title, visible ones only or all.
 std::vector<std::string> windows_titled(const std::string& title, bool only_visible);
 bool window_visible(const std::string& title);
+// The visible windows of one process.
+std::vector<std::string> visible_windows_of(pid_t pid);
+// True when the session runs a window manager (scripts/gui-session --openbox).
+bool under_window_manager();
 // Polls `condition` until it holds or the time-out passes.
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s);

@@ -1,5 +1,5 @@
-// The real program in a private desktop session: start-up order, the ways it ends, its windows
-// and its global shortcut.
+// The real program in a private desktop session: start-up order, second launches and the ways it
+// ends.
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -66,15 +66,60 @@ TEST(Startup, ASecondLaunchForwardsItsArgumentsAndExitsZero) {
     EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "a second launch shows the main window";
 }
 
-TEST(Startup, ASetupFailureEndsTheProcessWithItsMessage) {
+// A failing start shows its one window, a message, and ends once the user has closed it.
+std::optional<int> close_the_message_and_wait(AppProcess& app) {
+    std::vector<std::string> windows;
+    if (!eventually([&] { return !(windows = visible_windows_of(app.pid())).empty(); }, 20s)) return std::nullopt;
+    EXPECT_EQ(windows.size(), 1u);
+    EXPECT_EQ(shell_output("xdotool getwindowname " + windows.front()), kMain);
+    EXPECT_TRUE(app.running()) << "the process waits for the user";
+    request_close(windows.front());
+    return app.wait_exit(10s);
+}
+
+// The first instance's UI thread is held busy (a switch of test builds) either before the second
+// launch asks for it or while it takes the second launch's command line.
+class SecondLaunchToABusyInstance : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SecondLaunchToABusyInstance, EndsWithAnErrorInsteadOfRunningBesideIt) {
+    const char* hold = GetParam();
+    const bool held_from_the_start = std::string(hold) == "PAVLUNE_TEST_HOLD_UI_SECONDS";
+    AppProcess first({.args = {"--minimized"}, .env = {{hold, "14"}}});
+    ASSERT_TRUE(first.wait_for_log(held_from_the_start ? "holding the UI thread" : kReady)) << first.log();
+
+    AppProcess second({.args = {"hello"}, .data_home = first.data_home()});
+    auto status = close_the_message_and_wait(second);
+    EXPECT_EQ(status, 2) << second.log();
+    EXPECT_NE(second.log().find("cannot hand this launch over to the running instance: no answer within 10 s"),
+              std::string::npos)
+        << second.log();
+    EXPECT_EQ(second.log().find("data dir"), std::string::npos) << "no second copy was set up";
+
+    // Once the first instance answers again, later launches hand over as usual.
+    ASSERT_TRUE(first.wait_for_log("UI thread released", 20s)) << first.log();
+    AppProcess third({.args = {"again"}, .data_home = first.data_home()});
+    EXPECT_EQ(third.wait_exit(10s), 0) << third.log();
+    EXPECT_TRUE(first.wait_for_log("\"again\"]")) << first.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, SecondLaunchToABusyInstance,
+                         ::testing::Values("PAVLUNE_TEST_HOLD_UI_SECONDS", "PAVLUNE_TEST_HOLD_UI_ON_SECOND_LAUNCH"));
+
+TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {
+    AppProcess app({.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pavlune-bus"}}});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    EXPECT_NE(app.log().find("single instance unavailable ("), std::string::npos) << app.log();
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
+}
+
+TEST(Startup, ASetupFailureShowsItsMessageAndEnds) {
     auto blocker = std::filesystem::temp_directory_path() / ("pavlune-not-a-folder-" + std::to_string(getpid()));
     { std::ofstream(blocker) << "x"; }
     AppProcess app({.data_home = blocker});
-    auto status = app.wait_exit();
+    ASSERT_TRUE(app.wait_for_log("Failed to setup app: ")) << "standard error has it at once";
+    auto status = close_the_message_and_wait(app);
     std::filesystem::remove(blocker);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
-    EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
+    EXPECT_EQ(status, 101) << app.log();
 }
 
 TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheProcessAndIsLeftAlone) {
@@ -85,13 +130,12 @@ TEST(Startup, ADatabaseThatCannotBeOpenedEndsTheProcessAndIsLeftAlone) {
     { std::ofstream(data_dir / "orvenko.sqlite", std::ios::binary) << garbage; }
 
     AppProcess app({.data_home = data_home});
-    auto status = app.wait_exit();
+    auto status = close_the_message_and_wait(app);
     std::ifstream in(data_dir / "orvenko.sqlite", std::ios::binary);
     std::string after((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove_all(data_home);
 
-    ASSERT_TRUE(status.has_value());
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(status, 101);
     EXPECT_NE(app.log().find("Failed to setup app: "), std::string::npos) << app.log();
     EXPECT_EQ(after, garbage);
 }
@@ -100,45 +144,6 @@ TEST(Startup, ABuildFailureIsLoggedAndEndsWithOne) {
     AppProcess app({.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}}});
     EXPECT_EQ(app.wait_exit(), 1);
     EXPECT_NE(app.log().find("startup failed: "), std::string::npos) << app.log();
-}
-
-TEST(Windows, ClosingTheMainWindowHidesIt) {
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
-    request_close(windows_titled(kMain, true).front());
-    EXPECT_TRUE(eventually([] { return !window_visible(kMain); }));
-    EXPECT_TRUE(app.running());
-    EXPECT_FALSE(windows_titled(kMain, false).empty()) << "hidden, not destroyed";
-}
-
-TEST(Windows, TheShortcutTogglesQuickAddWhichHidesWhenItLosesFocus) {
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    ASSERT_TRUE(eventually([] { return window_visible(kMain); }));
-
-    shell_output("xdotool key ctrl+shift+a");
-    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); })) << app.log();
-    auto quickadd = windows_titled(kQuickAdd, true).front();
-    EXPECT_TRUE(eventually([&] { return shell_output("xdotool getwindowfocus") == quickadd; }));
-
-    shell_output("xdotool key ctrl+shift+a");
-    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "focused and visible: the press hides it";
-
-    // Without a window manager nothing takes the focus back, and X drops key presses meanwhile.
-    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
-    shell_output("xdotool key ctrl+shift+a");
-    ASSERT_TRUE(eventually([] { return window_visible(kQuickAdd); }));
-    shell_output("xdotool windowfocus " + windows_titled(kMain, true).front());
-    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "losing the focus hides it";
-}
-
-TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {
-    KeyGrab grab(kControlMask | kShiftMask, "a");
-    ASSERT_TRUE(grab.held());
-    AppProcess app({});
-    ASSERT_TRUE(app.wait_for_log("hotkey CmdOrCtrl+Shift+A failed: ")) << app.log();
-    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "start-up goes on";
 }
 
 TEST(Windows, APageWhoseWebProcessEndsIsLoadedAgain) {

@@ -5,8 +5,21 @@
 
 namespace pavlune::testing {
 
-void request_close(const std::string& window_id) {
+namespace {
+
+// One connection per request: the tests ask rarely, and nothing is left open between cases.
+struct Connection {
     Display* display = XOpenDisplay(nullptr);
+    ~Connection() {
+        if (display) XCloseDisplay(display);
+    }
+};
+
+}  // namespace
+
+void request_close(const std::string& window_id) {
+    Connection x;
+    Display* display = x.display;
     if (!display) return;
     Window window = std::stoul(window_id);
     XEvent event{};
@@ -18,7 +31,32 @@ void request_close(const std::string& window_id) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XSync(display, False);
-    XCloseDisplay(display);
+}
+
+SizeHints size_hints(const std::string& window_id) {
+    Connection x;
+    SizeHints hints;
+    if (!x.display) return hints;
+    XSizeHints raw{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(x.display, std::stoul(window_id), &raw, &supplied)) return hints;
+    if (raw.flags & PMinSize) hints.min_width = raw.min_width, hints.min_height = raw.min_height;
+    if (raw.flags & PMaxSize) hints.max_width = raw.max_width, hints.max_height = raw.max_height;
+    return hints;
+}
+
+Geometry geometry(const std::string& window_id) {
+    Connection x;
+    Geometry result;
+    if (!x.display) return result;
+    Window window = std::stoul(window_id);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x.display, window, &attributes)) return result;
+    Window child = 0;
+    XTranslateCoordinates(x.display, window, DefaultRootWindow(x.display), 0, 0, &result.x, &result.y, &child);
+    result.width = attributes.width;
+    result.height = attributes.height;
+    return result;
 }
 
 namespace {

@@ -121,9 +121,11 @@ void RecordingApp::refuse_shortcuts(std::string error_text) {
     m_shortcut_refusal = std::move(error_text);
 }
 
+void RecordingApp::stop_runtime() { m_runtime.reset(); }
+
 void RecordingApp::wait_for_in_order_work() {
     std::promise<void> passed;
-    asio::post(m_runtime.in_order(), [&passed] { passed.set_value(); });
+    asio::post(m_runtime->in_order(), [&passed] { passed.set_value(); });
     passed.get_future().wait();
 }
 

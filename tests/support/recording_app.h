@@ -65,10 +65,12 @@ public:
 
     std::shared_ptr<shell::Window> window(std::string_view label) override;
     shell::StateRegistry& state() override { return m_state; }
-    shell::Runtime& runtime() override { return m_runtime; }
+    shell::Runtime& runtime() override { return *m_runtime; }
     std::vector<std::string> args() const override;
     shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
     shell::Result<std::filesystem::path> app_data_dir() const override;
+    // A real deep-link facility for the program's scheme.
+    shell::DeepLinkFacility* deep_links() override { return &m_deep_links; }
 
     // Adds a window under `label` and hands it back for the test to steer and inspect.
     std::shared_ptr<FakeWindow> add_window(std::string label);
@@ -78,6 +80,10 @@ public:
     void set_app_data_dir(shell::Result<std::filesystem::path> folder);
     // From now on register_shortcut refuses with this text, as when another program holds the keys.
     void refuse_shortcuts(std::string error_text);
+
+    // Ends the runtime and drops the tasks still on it (endless job loops hold the application and
+    // would keep it alive). Nothing may use the runtime afterwards.
+    void stop_runtime();
 
     // Returns once the work queued on the runtime's in-order strand so far has run and been released,
     // so that no task still holds this application when the test lets go of it.
@@ -102,7 +108,8 @@ private:
     shell::Result<std::filesystem::path> m_data_dir = orvenko::fail("no data folder set by the test");
     std::vector<int> m_exit_codes;
     shell::StateRegistry m_state;
-    shell::Runtime m_runtime{1, 1};
+    shell::DeepLinkFacility m_deep_links{{"orvenko-pavlune"}};
+    std::unique_ptr<shell::Runtime> m_runtime = std::make_unique<shell::Runtime>(1, 1);
 };
 
 }  // namespace test_support

@@ -37,6 +37,8 @@ protected:
         quickadd = app->add_window("quickadd");
         app->set_app_data_dir(data_dir);
     }
+    // The set-up starts the kitchen's job loops, which live until their runtime ends.
+    ~CoreSetup() override { app->stop_runtime(); }
 
     // As the program's start-up makes it: the kitchen application's spec and the configured version.
     shell::Result<void> run_setup() {
@@ -91,9 +93,39 @@ TEST_F(CoreSetup, ReusesAnExistingDataFolder) {
     EXPECT_NE(app->state().get<orvenko::Core>(), nullptr);
 }
 
+TEST_F(CoreSetup, TheDataFolderAndTheDatabaseAreTheUsersAlone) {
+    namespace fs = std::filesystem;
+    {
+        LogCapture first_run("orvenko_core");
+        ASSERT_TRUE(run_setup());
+        EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(fs::status(data_dir / "orvenko.sqlite").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
+        for (const auto& record : first_run.records())
+            EXPECT_EQ(record.text.find("open to other users"), std::string::npos);
+        app->stop_runtime();
+        app = std::make_shared<RecordingApp>();
+        main = app->add_window("main");
+        app->set_app_data_dir(data_dir);
+    }
+    // A folder an earlier program left open.
+    fs::permissions(data_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    LogCapture log("orvenko_core");
+
+    ASSERT_TRUE(run_setup());
+
+    EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(data_dir / "orvenko.sqlite").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(log.records(),
+                Contains(LogRecord{spdlog::level::info,
+                                   data_dir.string() + " was open to other users; now only its owner may use it"}));
+}
+
 struct ArgsCase {
     std::vector<std::string> args;
     Actions main_actions;
+    std::vector<EmittedEvent> events = kCoreReady;
 };
 
 void PrintTo(const ArgsCase& c, std::ostream* out) {
@@ -108,12 +140,15 @@ TEST_P(MinimizedSwitch, OnlyTheExactArgumentKeepsMainHidden) {
     ASSERT_TRUE(run_setup());
 
     EXPECT_EQ(main->actions(), GetParam().main_actions);
-    EXPECT_EQ(app->events(), kCoreReady);
+    EXPECT_EQ(app->events(), GetParam().events);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, MinimizedSwitch,
                          ::testing::Values(ArgsCase{{"pavlune"}, kMainShown}, ArgsCase{{"pavlune", "--minimized"}, {}},
-                                           ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"}, {}},
+                                           // Following a link shows the main window all the same.
+                                           ArgsCase{{"pavlune", "orvenko-pavlune://recipe/1", "--minimized"},
+                                                    kMainShown,
+                                                    {{std::nullopt, "navigate", "/recipe/1"}, kCoreReady[0]}},
                                            ArgsCase{{"pavlune", "--Minimized"}, kMainShown},
                                            ArgsCase{{"pavlune", "--minimized=1"}, kMainShown},
                                            ArgsCase{{"pavlune", " --minimized"}, kMainShown},

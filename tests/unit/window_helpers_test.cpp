@@ -141,7 +141,7 @@ TEST(SecondInstance, BringsMainForward) {
     auto app = std::make_shared<RecordingApp>();
     auto main = app->add_window("main");
 
-    orvenko::on_second_instance(app, {"pavlune", "--minimized"});
+    orvenko::on_second_instance(app, {"pavlune", "--minimized"}, nullptr);
 
     EXPECT_EQ(main->actions(), (Actions{"unminimize", "show", "set_focus"}));
 }

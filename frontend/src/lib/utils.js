@@ -40,3 +40,8 @@ export function parseDuration(text) {
 export function formatClock(s) {
   return `${Math.floor(s / 60)}:${String(Math.floor(s % 60)).padStart(2, "0")}`;
 }
+
+// The product's address as the pages name it to the user: without "https://".
+export function siteHost(base) {
+  return String(base ?? "").replace(/^https:\/\//, "");
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Desktop notifications of the core: job ideas, finished timers, the test notification. Each is
+// shown from a short-lived thread of its own, so no caller waits for the notification server; a
+// click opens a route in the main window, shows the main window, or runs the caller's action.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/core.h"
+#include "shell/shell.h"
+
+namespace orvenko {
+
+// Shows the notification unless the setting "notifications" is exactly "0"; true when shown. Any
+// thread; it reads the one setting.
+bool notify(Core& core, std::shared_ptr<shell::App> app, std::string title, std::string body,
+            std::optional<std::string> route);
+
+// A click follows the route (navigate_to), or without one shows the main window. Any thread.
+void show_toast(std::shared_ptr<shell::App> app, std::string title, std::string body, std::optional<std::string> route);
+
+// A click runs `action`, on the UI thread; the action holds what it needs, the application handle
+// included. Any thread.
+void show_toast_with_action(std::shared_ptr<shell::App> app, std::string title, std::string body,
+                            std::function<void()> action);
+
+// The sender id notifications are shown under: the packaged application's id inside a sandbox,
+// else the program's own desktop entry.
+std::string app_user_model_id();
+
+}  // namespace orvenko

@@ -1,0 +1,46 @@
+#pragma once
+// A stand-in for a desktop service on the test's private session bus: it owns a name, exports one
+// object described by introspection XML on a thread and main context of its own, answers method
+// calls through a handler and can emit signals.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gio/gio.h>
+
+namespace pavlune::testing {
+
+class BusService {
+public:
+    // Runs on the service's own thread; returns the reply (null for none) or sets `error`.
+    using MethodHandler = std::function<GVariant*(const std::string& method, GVariant* parameters, GError** error)>;
+
+    BusService(std::string name, std::string path, std::string introspection, MethodHandler on_call);
+    ~BusService();
+    BusService(const BusService&) = delete;
+    BusService& operator=(const BusService&) = delete;
+
+    bool owned() const { return m_owned; }
+    // Emits a signal of the object's first interface from the service's connection; takes `parameters`.
+    void emit(const std::string& member, GVariant* parameters);
+    // The service's unique name on the bus.
+    std::string unique_name() const;
+
+private:
+    void serve();
+    static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                          GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self);
+
+    std::string m_name, m_path, m_introspection, m_interface;
+    MethodHandler m_on_call;
+    std::thread m_thread;
+    GMainContext* m_context = nullptr;
+    GMainLoop* m_loop = nullptr;
+    GDBusConnection* m_bus = nullptr;
+    std::atomic<bool> m_owned{false};
+    std::atomic<bool> m_ready{false};
+};
+
+}  // namespace pavlune::testing

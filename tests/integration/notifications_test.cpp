@@ -1,0 +1,253 @@
+// Notifications on the private session bus: a recording notification server for the exact
+// requests and clicks, and dunst as a real server that a user's click goes through.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/timers.h"
+#include "app_process.h"
+#include "bus_service.h"
+#include "core/commands.h"
+#include "core/db.h"
+#include "core/toast.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/recording_app.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pavlune::testing::BusService;
+using test_support::EmittedEvent;
+using test_support::RecordingApp;
+
+constexpr const char* kNotificationsXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <signal name="ActionInvoked"><arg type="u"/><arg type="s"/></signal>
+    <signal name="NotificationClosed"><arg type="u"/><arg type="u"/></signal>
+  </interface>
+</node>)";
+
+struct NotifyCall {
+    std::string app_name, summary, body, desktop_entry;
+    std::vector<std::string> actions;
+};
+
+class RecordingNotificationServer {
+public:
+    explicit RecordingNotificationServer(bool body_markup)
+        : m_body_markup(body_markup),
+          m_service("org.freedesktop.Notifications", "/org/freedesktop/Notifications", kNotificationsXml,
+                    [this](const std::string& method, GVariant* parameters, GError**) {
+                        return answer(method, parameters);
+                    }) {}
+
+    std::vector<NotifyCall> calls() {
+        std::scoped_lock lock(m_mutex);
+        return m_calls;
+    }
+    void click(guint32 id) { m_service.emit("ActionInvoked", g_variant_new("(us)", id, "default")); }
+    bool owned() const { return m_service.owned(); }
+
+private:
+    GVariant* answer(const std::string& method, GVariant* parameters) {
+        if (method == "GetCapabilities") {
+            const char* with[] = {"actions", "body", "body-markup", nullptr};
+            const char* without[] = {"actions", "body", nullptr};
+            return g_variant_new("(^as)", m_body_markup ? with : without);
+        }
+        NotifyCall call;
+        const gchar *app_name, *icon, *summary, *body;
+        guint32 replaces;
+        GVariantIter* actions;
+        GVariant* hints;
+        gint timeout;
+        g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app_name, &replaces, &icon, &summary, &body, &actions,
+                      &hints, &timeout);
+        call.app_name = app_name;
+        call.summary = summary;
+        call.body = body;
+        const gchar* action;
+        while (g_variant_iter_next(actions, "&s", &action)) call.actions.emplace_back(action);
+        g_variant_iter_free(actions);
+        const gchar* entry = nullptr;
+        if (g_variant_lookup(hints, "desktop-entry", "&s", &entry)) call.desktop_entry = entry;
+        g_variant_unref(hints);
+        std::scoped_lock lock(m_mutex);
+        m_calls.push_back(std::move(call));
+        return g_variant_new("(u)", static_cast<guint32>(m_calls.size()));
+    }
+
+    bool m_body_markup;
+    std::mutex m_mutex;
+    std::vector<NotifyCall> m_calls;
+    BusService m_service;
+};
+
+// Runs the default main context, where clicks are delivered, until `condition` holds.
+template <class Condition>
+bool delivered(Condition condition, std::chrono::milliseconds timeout = 10s) {
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        while (g_main_context_iteration(nullptr, FALSE)) {}
+        if (condition()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+class Notifications : public ::testing::Test {
+protected:
+    Notifications() { main = app->add_window("main"); }
+
+    std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
+    std::shared_ptr<test_support::FakeWindow> main;
+};
+
+TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsMarkup) {
+    for (bool markup : {false, true}) {
+        SCOPED_TRACE(markup ? "body-markup" : "plain body");
+        RecordingNotificationServer server(markup);
+        ASSERT_TRUE(server.owned());
+        test_support::LogCapture log("orvenko_core::toast");
+
+        orvenko::show_toast(app, "Soup <b>& bread</b>", "1 < 2 & 3 > 2", "/recipe?id=7");
+
+        ASSERT_TRUE(delivered([&] { return !server.calls().empty(); }));
+        auto call = server.calls().front();
+        EXPECT_EQ(call.app_name, "Pavlune");
+        EXPECT_EQ(call.summary, "Soup <b>& bread</b>");
+        EXPECT_EQ(call.body, markup ? "1 &lt; 2 &amp; 3 &gt; 2" : "1 < 2 & 3 > 2");
+        EXPECT_EQ(call.actions, (std::vector<std::string>{"default", ""}));
+        EXPECT_EQ(call.desktop_entry, "com.orvenko.pavlune");
+        EXPECT_TRUE(delivered([&] {
+            return log.records() ==
+                   std::vector<test_support::LogRecord>{{spdlog::level::info, "toast: Soup <b>& bread</b>"}};
+        }));
+    }
+}
+
+TEST_F(Notifications, AClickFollowsTheRouteShowsMainOrRunsTheAction) {
+    RecordingNotificationServer server(false);
+    orvenko::show_toast(app, "Dinner", "Soup", "/recipe?id=7");
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
+    orvenko::show_toast(app, "Hello", "No route", std::nullopt);
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 2; }));
+    bool action_ran = false;
+    orvenko::show_toast_with_action(app, "Timer", "Done", [&] { action_ran = true; });
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 3; }));
+
+    server.click(1);
+    EXPECT_TRUE(delivered([&] { return !app->events().empty(); }));
+    EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{{std::nullopt, "navigate", "/recipe?id=7"}}));
+    server.click(2);
+    EXPECT_TRUE(delivered([&] { return main->actions().size() == 6; })) << "navigation and the click both show main";
+    server.click(3);
+    EXPECT_TRUE(delivered([&] { return action_ran; }));
+    EXPECT_EQ(app->events().size(), 1u);
+}
+
+TEST_F(Notifications, OnlyTheServerThatShowedANotificationCanClickIt) {
+    RecordingNotificationServer server(false);
+    orvenko::show_toast(app, "Dinner", "Soup", "/recipe?id=7");
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
+    // Another program on the bus sends the same signal for the same id.
+    BusService impostor("org.example.Impostor", "/org/freedesktop/Notifications", kNotificationsXml,
+                        [](const std::string&, GVariant*, GError**) -> GVariant* { return nullptr; });
+    impostor.emit("ActionInvoked", g_variant_new("(us)", 1u, "default"));
+    EXPECT_FALSE(delivered([&] { return !app->events().empty(); }, 500ms));
+}
+
+TEST_F(Notifications, WithoutAServerOneFailureLineAndNothingElse) {
+    test_support::LogCapture log("orvenko_core::toast");
+    orvenko::show_toast(app, "Dinner", "Soup", std::nullopt);
+    ASSERT_TRUE(delivered([&] { return !log.records().empty(); }));
+    auto records = log.records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].level, spdlog::level::warn);
+    EXPECT_TRUE(records[0].text.starts_with("toast failed: ")) << records[0].text;
+}
+
+TEST_F(Notifications, OnlyZeroSwitchesJobNotificationsOffAndTheTestNotificationShowsAnyway) {
+    test_support::TempFolder folder;
+    orvenko::Core core;
+    core.db = *orvenko::Db::open(folder.path() / "orvenko.sqlite", {});
+    core.product.brand = "Pavlune";
+    RecordingNotificationServer server(false);
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, true}, {"1", true}, {"0", false}, {"", true}, {"00", true}, {"false", true}, {" 0", true}};
+    std::size_t shown = 0;
+    for (const auto& [value, expected] : cases) {
+        if (value) {
+            ASSERT_TRUE(core.db->set_setting("notifications", *value));
+        }
+        EXPECT_EQ(orvenko::notify(core, app, "Idea", "Soup", "/"), expected) << value.value_or("absent");
+        if (expected) ++shown;
+        ASSERT_TRUE(delivered([&] { return server.calls().size() == shown; }));
+    }
+    ASSERT_TRUE(core.db->set_setting("notifications", "0"));
+    orvenko::commands::test_toast(app, core);
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == shown + 1; }));
+    auto call = server.calls().back();
+    EXPECT_EQ(call.summary, "Pavlune");
+    EXPECT_EQ(call.body, "Notifications are working. Alerts will look like this.");
+}
+
+TEST_F(Notifications, AFinishedTimerNamesItsStepFromOneAndItsClickShowsTheCookWindow) {
+    RecordingNotificationServer server(false);
+    auto cook = app->add_window("cook");
+    auto timers = std::make_shared<pavlune::Timers>();
+    timers->start(app, 0, 0, "Boil the pasta <al dente>");
+    ASSERT_TRUE(delivered([&] { return server.calls().size() == 1; }));
+    EXPECT_EQ(server.calls()[0].summary, "\u23f2 Timer done \u2014 step 1");
+    EXPECT_EQ(server.calls()[0].body, "Boil the pasta <al dente>");
+
+    server.click(1);
+    EXPECT_TRUE(delivered([&] { return !cook->actions().empty(); }));
+    EXPECT_EQ(cook->actions(), (std::vector<std::string>{"show", "unminimize", "set_focus"}));
+    EXPECT_EQ(app->events().size(), 1u) << "only timer-done; the click sends nothing";
+    app->stop_runtime();
+}
+
+// dunst, a real notification server, shows the notification on the test's display; dunstctl does
+// what a user's click does.
+TEST_F(Notifications, AClickInARealServerFollowsTheRoute) {
+    if (std::system("command -v dunst >/dev/null") != 0) GTEST_SKIP() << "dunst is not installed";
+    test_support::TempFolder folder;
+    const auto config = (folder.path() / "dunstrc").string();
+    std::ofstream(config) << "";
+    pid_t dunst = fork();
+    if (dunst == 0) {
+        execlp("dunst", "dunst", "-config", config.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_TRUE(delivered([] { return pavlune::testing::shell_output("dunstctl is-paused 2>/dev/null") == "false"; }));
+
+    orvenko::show_toast(app, "Dinner idea", "Soup", "/recipe?id=52772");
+    EXPECT_TRUE(delivered([] { return pavlune::testing::shell_output("dunstctl count displayed") == "1"; }));
+    std::system("dunstctl action 0");
+    EXPECT_TRUE(delivered([&] { return !app->events().empty(); }));
+    EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{{std::nullopt, "navigate", "/recipe?id=52772"}}));
+
+    kill(dunst, SIGTERM);
+    waitpid(dunst, nullptr, 0);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The real program's windows in a private desktop session, on a bare display and under a real
+// window manager: their sizes and limits, where saved state puts them, closing, focus and the
+// global shortcut.
+
+#include <gtest/gtest.h>
+#include <fstream>
+
+#include "app_process.h"
+#include "x11.h"
+
+namespace pavlune::testing {
+namespace {
+
+constexpr const char* kMain = "Pavlune";
+constexpr const char* kQuickAdd = "Pavlune — Add to list";
+constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
+// The virtual screen of scripts/gui-session.
+constexpr int kScreenWidth = 1400, kScreenHeight = 900;
+
+std::string shown(const char* title) {
+    std::string id;
+    eventually([&] {
+        auto ids = windows_titled(title, true);
+        if (!ids.empty()) id = ids.front();
+        return !id.empty();
+    });
+    return id;
+}
+
+bool focused(const std::string& window) { return shell_output("xdotool getwindowfocus") == window; }
+
+void press_shortcut() { shell_output("xdotool key ctrl+shift+a"); }
+
+// What a user does to leave a window for another: a click on it under a window manager. A bare
+// display has nobody to move the focus on a click, so the test moves it there itself.
+void move_focus_to(const std::string& window) {
+    if (under_window_manager())
+        shell_output("xdotool mousemove --window " + window + " 40 40 click 1");
+    else
+        shell_output("xdotool windowfocus " + window);
+}
+
+TEST(Windows, ClosingTheMainWindowHidesIt) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    auto main = shown(kMain);
+    ASSERT_FALSE(main.empty());
+    request_close(main);
+    EXPECT_TRUE(eventually([] { return !window_visible(kMain); }));
+    EXPECT_TRUE(app.running());
+    EXPECT_FALSE(windows_titled(kMain, false).empty()) << "hidden, not destroyed";
+}
+
+TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    auto main = shown(kMain);
+    ASSERT_FALSE(main.empty());
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        press_shortcut();
+        auto quickadd = shown(kQuickAdd);
+        ASSERT_FALSE(quickadd.empty()) << app.log();
+        EXPECT_TRUE(eventually([&] { return focused(quickadd); })) << "shown and focused";
+
+        press_shortcut();
+        EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "focused and visible: the press hides it";
+        // Without a window manager the focus goes nowhere, and X drops key presses meanwhile.
+        if (!under_window_manager()) move_focus_to(main);
+    }
+}
+
+TEST(Windows, QuickAddHidesWhenTheUserTurnsToAnotherWindow) {
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    auto main = shown(kMain);
+    ASSERT_FALSE(main.empty());
+
+    press_shortcut();
+    auto quickadd = shown(kQuickAdd);
+    ASSERT_FALSE(quickadd.empty()) << app.log();
+    ASSERT_TRUE(eventually([&] { return focused(quickadd); }));
+    move_focus_to(main);
+    EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "losing the focus hides it";
+    EXPECT_TRUE(window_visible(kMain));
+}
+
+TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {
+    KeyGrab grab(kControlMask | kShiftMask, "a");
+    ASSERT_TRUE(grab.held());
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log("hotkey CmdOrCtrl+Shift+A failed: ")) << app.log();
+    EXPECT_TRUE(eventually([] { return window_visible(kMain); })) << "start-up goes on";
+}
+
+struct SizeCase {
+    const char* title;
+    int width, height;
+    SizeHints hints;
+};
+
+TEST(Windows, EachWindowOpensAtItsConfiguredSizeWithItsLimitsHoweverItIsShown) {
+    const SizeCase cases[] = {
+        {kMain, 1100, 740, {.min_width = 780, .min_height = 540}},
+        {kQuickAdd, 480, 150, {.min_width = 480, .min_height = 150, .max_width = 480, .max_height = 150}},
+    };
+    AppProcess app({});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    ASSERT_FALSE(shown(kMain).empty());
+
+    // Quick add through the shortcut, as on a fresh start, and once more after it was hidden.
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE("showing " + std::to_string(showing));
+        press_shortcut();
+        ASSERT_FALSE(shown(kQuickAdd).empty()) << app.log();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.title);
+            auto window = shown(c.title);
+            auto hints = size_hints(window);
+            EXPECT_EQ(hints.min_width, c.hints.min_width);
+            EXPECT_EQ(hints.min_height, c.hints.min_height);
+            EXPECT_EQ(hints.max_width, c.hints.max_width);
+            EXPECT_EQ(hints.max_height, c.hints.max_height);
+            auto size = geometry(window);
+            EXPECT_EQ(size.width, c.width);
+            EXPECT_EQ(size.height, c.height);
+        }
+        press_shortcut();
+        ASSERT_TRUE(eventually([] { return !window_visible(kQuickAdd); }));
+        if (!under_window_manager()) move_focus_to(shown(kMain));
+    }
+}
+
+struct SavedStateCase {
+    const char* name;
+    const char* main_state;
+    // The saved position, when it must be restored; otherwise the window only has to be on screen.
+    std::optional<std::pair<int, int>> restored_at;
+};
+
+void PrintTo(const SavedStateCase& c, std::ostream* out) { *out << c.name; }
+
+class SavedWindowState : public ::testing::TestWithParam<SavedStateCase> {};
+
+TEST_P(SavedWindowState, TheMainWindowOpensOnTheScreen) {
+    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-window-state-" + std::to_string(getpid()));
+    auto data_dir = data_home / "com.orvenko.pavlune";
+    std::filesystem::create_directories(data_dir);
+    std::ofstream(data_dir / ".window-state.json") << R"({"main": )" << GetParam().main_state << "}";
+
+    AppProcess app({.data_home = data_home});
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    auto main = shown(kMain);
+    ASSERT_FALSE(main.empty());
+    // The window manager frames and places the window after it is shown.
+    std::this_thread::sleep_for(500ms);
+    auto placed = geometry(main);
+    std::filesystem::remove_all(data_home);
+
+    // The content is on the screen and no larger than it; a window manager's frame comes on top.
+    EXPECT_GE(placed.x, 0);
+    EXPECT_GE(placed.y, 0);
+    EXPECT_LT(placed.x, kScreenWidth);
+    EXPECT_LT(placed.y, kScreenHeight);
+    EXPECT_LE(placed.width, kScreenWidth);
+    EXPECT_LE(placed.height, kScreenHeight);
+    EXPECT_GE(placed.width, 780) << "the minimum holds";
+    EXPECT_GE(placed.height, 540) << "the minimum holds";
+    if (auto at = GetParam().restored_at) {
+        // A window manager puts its frame where the window was; the content lies inside it.
+        EXPECT_NEAR(placed.x, at->first, under_window_manager() ? 10 : 0);
+        EXPECT_NEAR(placed.y, at->second, under_window_manager() ? 40 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SavedWindowState,
+    ::testing::Values(
+        SavedStateCase{"on_screen", R"({"width": 900, "height": 600, "x": 120, "y": 60})", std::pair(120, 60)},
+        SavedStateCase{"far_below_right", R"({"width": 900, "height": 600, "x": 5000, "y": 4000})", std::nullopt},
+        SavedStateCase{"far_above_left", R"({"width": 900, "height": 600, "x": -3000, "y": -3000})", std::nullopt},
+        SavedStateCase{"huge", R"({"width": 30000, "height": 30000, "x": 0, "y": 0})", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace pavlune::testing

@@ -1,0 +1,105 @@
+// Saved window states from another screen layout: each file is read as the program reads it, then
+// placed on the monitors of this one.
+
+#include "shell/gtk/window_placement.h"
+#include "shell/builder.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+namespace {
+
+using shell::gtk::Monitor;
+using shell::gtk::Placement;
+
+const config::WindowSpec kResizable{.label = "main",
+                                    .width = 1100,
+                                    .height = 740,
+                                    .min_width = 780,
+                                    .min_height = 540,
+                                    .center = true,
+                                    .resizable = true};
+const config::WindowSpec kFixed{.label = "quickadd", .width = 480, .height = 150, .center = true, .resizable = false};
+
+// A panel takes the bottom 30 pixels of the primary monitor.
+const std::vector<Monitor> kOneMonitor{{.geometry = {0, 0, 1400, 900}, .work_area = {0, 0, 1400, 870}}};
+const std::vector<Monitor> kTwoMonitors{{.geometry = {0, 0, 1400, 900}, .work_area = {0, 0, 1400, 870}},
+                                        {.geometry = {1400, 0, 1920, 1080}, .work_area = {1400, 0, 1920, 1050}}};
+
+struct PlacementCase {
+    std::string name;
+    const config::WindowSpec* spec;
+    std::string file;
+    const std::vector<Monitor>* monitors;
+    int width, height;
+    std::optional<int> x, y;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+
+class SavedStateFile : public ::testing::TestWithParam<PlacementCase> {
+protected:
+    test_support::TempFolder temp;
+};
+
+TEST_P(SavedStateFile, OpensOnAMonitorThatExistsAtASizeThatFitsIt) {
+    const auto& c = GetParam();
+    auto file = temp.path() / ".window-state.json";
+    std::ofstream(file) << c.file;
+    auto states = shell::gtk::load_window_states(file, shell::kWindowSize | shell::kWindowPosition);
+    auto saved = states.find(c.spec->label);
+
+    Placement placed = shell::gtk::place_window(
+        *c.spec, saved == states.end() ? std::nullopt : std::optional(saved->second), *c.monitors);
+
+    EXPECT_EQ(placed.width, c.width);
+    EXPECT_EQ(placed.height, c.height);
+    EXPECT_EQ(placed.x, c.x);
+    EXPECT_EQ(placed.y, c.y);
+}
+
+constexpr std::nullopt_t kCentred = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SavedStateFile,
+    ::testing::Values(
+        PlacementCase{"no_file_entry", &kResizable, "{}", &kOneMonitor, 1100, 740, kCentred, kCentred},
+        PlacementCase{"on_screen", &kResizable, R"({"main": {"width": 900, "height": 600, "x": 100, "y": 50}})",
+                      &kOneMonitor, 900, 600, 100, 50},
+        PlacementCase{"far_below_right", &kResizable,
+                      R"({"main": {"width": 900, "height": 600, "x": 5000, "y": 4000}})", &kOneMonitor, 900, 600,
+                      kCentred, kCentred},
+        PlacementCase{"far_above_left", &kResizable,
+                      R"({"main": {"width": 900, "height": 600, "x": -3000, "y": -3000}})", &kOneMonitor, 900, 600,
+                      kCentred, kCentred},
+        PlacementCase{"just_past_the_right_edge", &kResizable,
+                      R"({"main": {"width": 900, "height": 600, "x": 1400, "y": 0}})", &kOneMonitor, 900, 600, kCentred,
+                      kCentred},
+        PlacementCase{"partly_on_screen", &kResizable,
+                      R"({"main": {"width": 900, "height": 600, "x": 1300, "y": -500}})", &kOneMonitor, 900, 600, 1300,
+                      -500},
+        PlacementCase{"huge", &kResizable, R"({"main": {"width": 30000, "height": 30000, "x": 10, "y": 10}})",
+                      &kOneMonitor, 1400, 870, 10, 10},
+        // At its saved size it would cover the monitor; at the size it gets, it would not be on it.
+        PlacementCase{"huge_and_off_screen", &kResizable,
+                      R"({"main": {"width": 30000, "height": 30000, "x": -3000, "y": -3000}})", &kOneMonitor, 1400, 870,
+                      kCentred, kCentred},
+        PlacementCase{"below_the_minimum", &kResizable, R"({"main": {"width": 10, "height": -5, "x": 0, "y": 0}})",
+                      &kOneMonitor, 780, 540, 0, 0},
+        PlacementCase{"on_the_second_monitor", &kResizable,
+                      R"({"main": {"width": 30000, "height": 30000, "x": 2000, "y": 100}})", &kTwoMonitors, 1920, 1050,
+                      2000, 100},
+        PlacementCase{"second_monitor_gone", &kResizable,
+                      R"({"main": {"width": 1800, "height": 1000, "x": 2000, "y": 100}})", &kOneMonitor, 1400, 870,
+                      kCentred, kCentred},
+        PlacementCase{"fixed_size_ignores_the_saved_one", &kFixed,
+                      R"({"quickadd": {"width": 900, "height": 600, "x": 10, "y": 10}})", &kOneMonitor, 480, 150, 10,
+                      10},
+        PlacementCase{"fixed_size_off_screen", &kFixed, R"({"quickadd": {"x": 5000, "y": 4000}})", &kOneMonitor, 480,
+                      150, kCentred, kCentred}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -7,20 +7,12 @@
 // Run inside scripts/gui-session:
 //   node bench/frontend_list.mjs <pavlune (test build)> <bare_webview> <pavlune-service> [rounds]
 import { startProgram } from "../tests/e2e/harness.mjs";
+import { median, NOW, PAINTED_WHEN } from "./measure.mjs";
 
 const [program, bare, service, roundsText = "5"] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const ITEMS = 1000;
 const ADDS = 30;
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-// The clock both windows share: milliseconds since 1970, with the page clock's resolution.
-const NOW = "performance.timeOrigin + performance.now()";
-// Resolves with the time of the first frame after `ready()` holds.
-const PAINTED_WHEN = (ready) => `await new Promise((resolve) => {
-    const check = () => (${ready}) ? requestAnimationFrame(() => resolve(${NOW})) : setTimeout(check, 1);
-    check();
-  })`;
 
 async function fillStore() {
   const app = await startProgram({ program, service, stdio: "ignore" });

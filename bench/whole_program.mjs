@@ -3,15 +3,15 @@
 // page-to-native round trips of product_info and shopping_add. Run inside scripts/gui-session:
 //   node bench/whole_program.mjs <pavlune (test build)> <bare_webview> [rounds]
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { median, totalPssKiB } from "./measure.mjs";
 
 const [program, bare, roundsText = "5"] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 // Starts a command and resolves once `pattern` has appeared `count` times in its output.
 function launch(command, args, pattern, count = 1, env = {}) {
@@ -33,33 +33,6 @@ function launch(command, args, pattern, count = 1, env = {}) {
     child.on("exit", (code) => reject(new Error(`${command} ended (${code}) before "${pattern}":\n${text}`)));
   });
   return { child, ready, output: () => text };
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
-}
-
-function totalPssKiB(pid) {
-  let total = 0;
-  for (const p of descendants(pid)) {
-    try {
-      const match = readFileSync(`/proc/${p}/smaps_rollup`, "utf8").match(/^Pss:\s+(\d+) kB/m);
-      if (match) total += Number(match[1]);
-    } catch {}
-  }
-  return total;
 }
 
 async function stop(child) {

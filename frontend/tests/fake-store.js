@@ -2,8 +2,9 @@ import { installFakeBridge } from "./fake-bridge.js";
 
 // A native side holding a shopping list the way the store does: trimmed texts, an open item with
 // the same text (ASCII case folded) is reused, open items first, newest first within each group;
-// every change is announced with "shopping-changed". `refuse` names commands that fail.
-export function installFakeStore({ label = "main", items = [], refuse = [] } = {}) {
+// every change is announced with "shopping-changed". `refuse` names commands that fail; `commands`
+// adds or replaces commands (each gets the argument object and the bridge).
+export function installFakeStore({ label = "main", items = [], refuse = [], commands: extra = {} } = {}) {
   let list = items.map((item, i) => ({ recipeId: null, recipeName: null, createdAt: i, checked: false, ...item }));
   let nextId = Math.max(0, ...list.map((item) => item.id)) + 1;
   let clock = list.length;
@@ -33,6 +34,10 @@ export function installFakeStore({ label = "main", items = [], refuse = [] } = {
       list = list.filter((item) => !item.checked);
       changed();
     },
+    shopping_add_many: ({ items: texts, recipeId, recipeName }) => {
+      for (const text of texts) commands.shopping_add({ text, recipeId, recipeName });
+      return texts.length;
+    },
     window_hide: () => null,
     js_log: () => null,
   };
@@ -40,8 +45,9 @@ export function installFakeStore({ label = "main", items = [], refuse = [] } = {
   const bridge = installFakeBridge({
     label,
     respond: (cmd, args) => {
-      if (refuse.includes(cmd) || !commands[cmd]) throw `Command ${cmd} not found`;
-      return commands[cmd](args);
+      const command = extra[cmd] ?? commands[cmd];
+      if (refuse.includes(cmd) || !command) throw `Command ${cmd} not found`;
+      return command(args, bridge);
     },
   });
   bridge.calls = (cmd) => bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);

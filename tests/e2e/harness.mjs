@@ -16,7 +16,7 @@ export const WINDOW_TITLES = Object.freeze({
   quickadd: "Pavlune — Add to list",
 });
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.listen(0, "127.0.0.1", () => {
@@ -43,8 +43,8 @@ export async function eventually(check, { timeoutMs = 20000, what = "condition" 
   }
 }
 
-async function startService(serviceProgram) {
-  const service = spawn(serviceProgram, ["--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
+async function startService(serviceProgram, port = 0) {
+  const service = spawn(serviceProgram, ["--port", String(port)], { stdio: ["ignore", "pipe", "inherit"] });
   const origin = await new Promise((resolve, reject) => {
     let text = "";
     service.stdout.on("data", (chunk) => {
@@ -60,8 +60,9 @@ async function startService(serviceProgram) {
 // One WebDriver session on the program. `exec` runs `body` as an async function in the current
 // window's page and gives its value; a rejection inside the page comes back as { rejected }.
 // With `stdio: "pipe"` the program's output is kept, and `output()` gives it so far.
-export async function startProgram({ program, service: serviceProgram, args = [], env = {}, stdio = "inherit" }) {
-  const { service, origin } = await startService(serviceProgram);
+// `servicePort` keeps the service's origin the same across programs started one after another.
+export async function startProgram({ program, service: serviceProgram, servicePort = 0, args = [], env = {}, stdio = "inherit" }) {
+  let { service, origin } = await startService(serviceProgram, servicePort);
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
@@ -129,6 +130,20 @@ export async function startProgram({ program, service: serviceProgram, args = []
     return found.map((element) => Object.values(element)[0]);
   }
 
+  async function element(css) {
+    const [found] = await find(css);
+    if (!found) throw new Error(`nothing matches ${css}`);
+    return found;
+  }
+
+  // A click and keystrokes as WebDriver gives them: real input events, in the element's window.
+  async function click(css) {
+    await request("POST", `/element/${await element(css)}/click`, {});
+  }
+  async function typeInto(css, text) {
+    await request("POST", `/element/${await element(css)}/value`, { text });
+  }
+
   async function stop() {
     // The driver sometimes never answers the end of a session; the processes are ended regardless,
     // the program too: left running, it would hold the test runner's output open.
@@ -146,7 +161,34 @@ export async function startProgram({ program, service: serviceProgram, args = []
     }
   }
 
-  return { origin, startedAt, request, exec, switchTo, find, stop, output: () => output };
+  // The service going away and coming back on the same origin, as a network does.
+  async function stopService() {
+    if (service.exitCode !== null) return;
+    const ended = new Promise((resolve) => service.once("exit", resolve));
+    service.kill();
+    await ended;
+  }
+  async function restartService() {
+    await stopService();
+    ({ service } = await startService(serviceProgram, new URL(origin).port));
+  }
+
+  return { origin, startedAt, request, exec, switchTo, find, click, typeInto, stop, stopService, restartService, output: () => output };
+}
+
+// The program of this test run (PAVLUNE_PROGRAM against PAVLUNE_SERVICE) as a returning user finds
+// it, past the first run's onboarding, once its main page shows what `ready` selects.
+export async function startOnMainPage(ready) {
+  const app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
+  await app.switchTo("main");
+  await eventually(() => app.exec(`return !!document.querySelector(".hdr");`), { what: "the main window's header" });
+  await app.exec(`await window.__pavlune.invoke("settings_set", { key: "onboarded", value: "1" });
+    // Reloaded once this script has answered, or its answer would be lost with the page.
+    setTimeout(() => location.reload(), 0);`);
+  await eventually(() => app.exec(`return !!document.querySelector(${JSON.stringify(ready)}) && !document.querySelector(".ob");`), {
+    what: `the main page's ${ready}`,
+  });
+  return app;
 }
 
 // The X window of a page's window, while it is shown.

@@ -63,7 +63,8 @@ test("a bad argument and an unknown command are rejected with their texts", asyn
 test("a web read through the bridge comes live from the service, then from the cache", async () => {
   const reads = await webdriver("POST", "/execute/async", {
     script: `const done = arguments[arguments.length - 1];
-             const read = () => window.__pavlune.invoke("api_get", { path: "/api/daily", maxAgeSec: 3600 });
+             // A recipe no page reads at start: the home page reads today's pick itself.
+             const read = () => window.__pavlune.invoke("api_get", { path: "/api/recipe/52771", maxAgeSec: 3600 });
              read().then((first) => read().then((second) => done([first, second])), (e) => done({ rejected: e }));`,
     args: [],
   });

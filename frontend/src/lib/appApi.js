@@ -1,5 +1,6 @@
 import { apiGet } from "./api.js";
 import { invoke } from "./shell.js";
+import { isObject } from "./webData.js";
 
 const HOUR = 3600;
 const DAY = 24 * HOUR;
@@ -12,7 +13,6 @@ function readField(path, maxAgeSec, pick, isExpected) {
     return value;
   });
 }
-const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
 const meals = (data) => data.meals;
 
 function withoutAbsent(fields) {

@@ -1,4 +1,4 @@
-import { installFakeBridge } from "./fake-bridge.js";
+import { installFakeCommands } from "./fake-bridge.js";
 
 // A native side holding a shopping list the way the store does: trimmed texts, an open item with
 // the same text (ASCII case folded) is reused, open items first, newest first within each group;
@@ -37,13 +37,6 @@ export function installFakeStore({ label = "main", items = [], refuse = [] } = {
     js_log: () => null,
   };
 
-  const bridge = installFakeBridge({
-    label,
-    respond: (cmd, args) => {
-      if (refuse.includes(cmd) || !commands[cmd]) throw `Command ${cmd} not found`;
-      return commands[cmd](args);
-    },
-  });
-  bridge.calls = (cmd) => bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
+  const bridge = installFakeCommands({ label, commands, refuse });
   return bridge;
 }

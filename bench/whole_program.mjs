@@ -3,10 +3,11 @@
 // page-to-native round trip of product_info. Run inside scripts/gui-session:
 //   node bench/whole_program.mjs <pavlune (test build)> <bare_webview> [rounds]
 import { spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { descendants } from "./process_cpu.mjs";
 
 const [program, bare, roundsText = "5"] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -33,22 +34,6 @@ function launch(command, args, pattern, count = 1, env = {}) {
     child.on("exit", (code) => reject(new Error(`${command} ended (${code}) before "${pattern}":\n${text}`)));
   });
   return { child, ready, output: () => text };
-}
-
-function descendants(pid) {
-  const children = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(children.get(all[i]) ?? []));
-  return all;
 }
 
 function totalPssKiB(pid) {

@@ -40,7 +40,13 @@ const panel = () =>
       chips: texts(".ask .handoff .chip"),
       reports: texts(".ask .rep"),
     };`);
-const settled = (what) => eventually(async () => { const shown = await panel(); return !shown.busy && shown; }, { what });
+// An answer has settled once it failed, or once its suggestions are in, so that no request of it
+// is still on its way when the next one is looked at.
+const settled = (what) =>
+  eventually(async () => {
+    const shown = await panel();
+    return !shown.busy && (shown.error !== "" || shown.chips.length > 0) && shown;
+  }, { what });
 
 async function ask(question) {
   await app.exec(`
@@ -56,9 +62,8 @@ test("a question gets the streamed answer, then suggestions, with the bodies sen
   assert.deepEqual(shown.questions, ["Can I use brown rice instead?"]);
   assert.match(shown.answers[0], /^Happy to help with Mushroom Risotto\. You asked “Can I use brown rice instead\?”\..* Bon appétit!$/);
   assert.equal(shown.error, "");
-  const withChips = await eventually(async () => { const now = await panel(); return now.chips.length > 0 && now; }, { what: "suggestions" });
-  assert.deepEqual(withChips.chips.slice(0, 3), ["🔎 Mushroom Risotto recipe", "🔎 easy mushroom risotto", "🔎 what to serve with Mushroom Risotto"]);
-  assert.ok(withChips.chips.includes("💬 What else can I swap?"), withChips.chips.join(" | "));
+  assert.deepEqual(shown.chips.slice(0, 3), ["🔎 Mushroom Risotto recipe", "🔎 easy mushroom risotto", "🔎 what to serve with Mushroom Risotto"]);
+  assert.ok(shown.chips.includes("💬 What else can I swap?"), shown.chips.join(" | "));
 
   const suggest = await lastRequest();
   assert.equal(suggest.path, "/api/chat-suggest");

@@ -1,6 +1,7 @@
 // What the benchmarks share: order statistics, the clock the pages read, and the memory of a
 // process tree.
 import { readdirSync, readFileSync } from "node:fs";
+import { descendants } from "./process_cpu.mjs";
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 export const percentile = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
@@ -13,26 +14,7 @@ export const PAINTED_WHEN = (ready) => `await new Promise((resolve) => {
     check();
   })`;
 
-function children() {
-  const byParent = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(entry));
-    } catch {}
-  }
-  return byParent;
-}
-
-export function descendants(pid) {
-  const byParent = children();
-  const all = [pid];
-  for (let i = 0; i < all.length; i++) all.push(...(byParent.get(all[i]) ?? []));
-  return all;
-}
+export { descendants };
 
 export function totalPssKiB(pid) {
   let total = 0;

@@ -27,3 +27,19 @@ export function installFakeBridge({ label = "main", respond = () => null } = {})
 export function removeFakeBridge() {
   delete window.__pavlune;
 }
+
+// A native side answering `commands` by name; a name outside them, or listed in `refuse`, is
+// refused the way the dispatcher refuses an unknown command. Each command gets the argument object
+// and the bridge. `calls(cmd)` gives the arguments of
+// every call of one command, in order.
+export function installFakeCommands({ label, commands, refuse = [] }) {
+  const bridge = installFakeBridge({
+    label,
+    respond: (cmd, args) => {
+      if (refuse.includes(cmd) || !commands[cmd]) throw `Command ${cmd} not found`;
+      return commands[cmd](args, bridge);
+    },
+  });
+  bridge.calls = (cmd) => bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
+  return bridge;
+}

@@ -1,4 +1,4 @@
-import { installFakeBridge } from "./fake-bridge.js";
+import { installFakeCommands } from "./fake-bridge.js";
 
 // A native side holding a shopping list the way the store does: trimmed texts, an open item with
 // the same text (ASCII case folded) is reused, open items first, newest first within each group;
@@ -42,14 +42,6 @@ export function installFakeStore({ label = "main", items = [], refuse = [], comm
     js_log: () => null,
   };
 
-  const bridge = installFakeBridge({
-    label,
-    respond: (cmd, args) => {
-      const command = extra[cmd] ?? commands[cmd];
-      if (refuse.includes(cmd) || !command) throw `Command ${cmd} not found`;
-      return command(args, bridge);
-    },
-  });
-  bridge.calls = (cmd) => bridge.invoke.mock.calls.filter(([name]) => name === cmd).map(([, args]) => args);
+  const bridge = installFakeCommands({ label, commands: { ...commands, ...extra }, refuse });
   return bridge;
 }

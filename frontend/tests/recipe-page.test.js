@@ -47,7 +47,7 @@ describe("RecipePage", () => {
       { path: "/api/similar/52772", maxAgeSec: 86400 },
     ]);
     expect(texts(view.container, ".recipe h1")).toEqual(["Beef Stew"]);
-    expect(texts(view.container, ".recipe .tiny")).toEqual(["Beef · British · ~22 min (est.)"]);
+    expect(texts(view.container, ".recipe div:has(> h1) > .tiny")).toEqual(["Beef · British · ~22 min (est.)"]);
     expect(view.container.querySelector(".hero").getAttribute("src")).toBe("https://img.example/52772.png");
     expect(texts(view.container, ".recipe h3")).toEqual(["Ingredients (3)"]);
     expect(texts(view.container, ".ing li")).toEqual(["Beef500g", "Onion", "Flour2 tbsp"]);
@@ -77,7 +77,7 @@ describe("RecipePage", () => {
   it("shows today's pick on /daily, with its meta line and a source link", async () => {
     const view = await show({ id: "", daily: true }, kitchen({ daily: recipe("9", { name: "Pie", category: "Dessert", area: "American" }) }));
     expect(view.bridge.calls("api_get")[0]).toEqual({ path: "/api/daily", maxAgeSec: 21600 });
-    expect(texts(view.container, ".recipe .tiny")).toEqual(["Today's pick · Dessert · American · ~22 min (est.)"]);
+    expect(texts(view.container, ".recipe div:has(> h1) > .tiny")).toEqual(["Today's pick · Dessert · American · ~22 min (est.)"]);
     expect(texts(view.container, ".recipe .links .btn")).toEqual(["Source ↗", "Continue on Bing ↗"]);
   });
 

@@ -150,6 +150,22 @@ std::vector<std::string> split_into_deltas(std::string_view answer) {
     return deltas;
 }
 
+std::vector<std::string> long_answer_deltas(std::string_view answer, std::size_t count) {
+    std::vector<std::string_view> words;
+    for (auto word : text::split(answer, ' ')) {
+        if (!word.empty()) words.push_back(word);
+    }
+    if (words.empty()) words.push_back("more");
+    constexpr std::size_t pieces_per_paragraph = 40;
+    std::vector<std::string> deltas;
+    deltas.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string_view gap = i == 0 ? "" : i % pieces_per_paragraph == 0 ? "\n\n" : " ";
+        deltas.push_back(std::string(gap).append(words[i % words.size()]));
+    }
+    return deltas;
+}
+
 Json chat_suggestions(const ChatRequest& request) {
     auto subject = subject_of(request);
     const Topic* topic = topic_of(request.last_question());

@@ -34,6 +34,10 @@ std::string compose_answer(const ChatRequest& request);
 // its space; 10 to 20 of them for a usual answer.
 std::vector<std::string> split_into_deltas(std::string_view answer);
 
+// Exactly `count` pieces made from the answer's words, over and over, with a
+// paragraph break every few dozen pieces: a long answer for clients to keep up with.
+std::vector<std::string> long_answer_deltas(std::string_view answer, std::size_t count);
+
 // {"searches":[...],"replies":[...]}
 Json chat_suggestions(const ChatRequest& request);
 

@@ -45,6 +45,14 @@ void split_between_ascii_bytes(std::vector<StreamChunk>& chunks, std::size_t ind
 
 std::string event_block(std::string_view delta) { return "data: " + Json{{"delta", delta}}.dump() + "\n\n"; }
 
+std::string stamped(std::string_view chunk, std::int64_t sent_at_ms) {
+    constexpr std::string_view block_end = "}\n\n";
+    if (!chunk.ends_with(block_end)) return std::string(chunk);
+    std::string out(chunk.substr(0, chunk.size() - block_end.size()));
+    out.append(",\"sentAt\":").append(std::to_string(sent_at_ms)).append(block_end);
+    return out;
+}
+
 StreamPlan plan_chat_stream(const std::vector<std::string>& deltas, const Fault& fault) {
     milliseconds gap = fault.slow.value_or(usual_gap);
     StreamPlan plan;
@@ -58,8 +66,13 @@ StreamPlan plan_chat_stream(const std::vector<std::string>& deltas, const Fault&
     if (fault.stall && plan.chunks.size() > blocks_before_stall) {
         plan.chunks[blocks_before_stall].pause_before = *fault.stall;
     }
+    plan.stamp = fault.stamp;
     if (fault.cut && plan.chunks.size() > blocks_before_cut) {
-        plan.chunks.resize(blocks_before_cut);
+        for (const auto& chunk : plan.chunks) plan.full_length += chunk.bytes.size();
+        // Into the middle of the next block, so the client holds half a block when the line drops.
+        auto& broken = plan.chunks[blocks_before_cut];
+        broken.bytes.resize(broken.bytes.size() / 2);
+        plan.chunks.resize(blocks_before_cut + 1);
         plan.cut = true;
     }
     // Split last, so the halves are exactly what goes on the wire.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,15 +18,24 @@ struct StreamChunk {
 
 struct StreamPlan {
     std::vector<StreamChunk> chunks;
-    // Drop the connection after the last chunk instead of ending the body.
+    // Drop the connection after the last chunk instead of ending the body. A cut
+    // answer declares the length of the whole answer, `full_length`, so that every
+    // client sees its body end too early.
     bool cut = false;
+    std::size_t full_length = 0;
+    // Give each data block the time it is sent (see `stamped`).
+    bool stamp = false;
 };
 
 // "data: {"delta":...}\n\n"; the JSON keeps non-ASCII as raw UTF-8.
 std::string event_block(std::string_view delta);
 
+// A chunk that ends a data block, with `"sentAt":` and the time in milliseconds
+// since 1970 added to the block's object; any other chunk as it is.
+std::string stamped(std::string_view chunk, std::int64_t sent_at_ms);
+
 // One block per chunk, shaped by the chat faults (cut, splitblock, splitutf8,
-// slow, stall, notjson).
+// slow, stall, notjson, stamp).
 StreamPlan plan_chat_stream(const std::vector<std::string>& deltas, const Fault& fault);
 
 }  // namespace pavlune::service

@@ -88,6 +88,7 @@ Result<void> FaultSpec::apply(Fault& f, const Setting& setting) {
                       [&](long long n) { target = static_cast<std::size_t>(n); });
     };
     if (key == "nest") return set_size(f.nest, 10'000'000);
+    if (key == "deltas") return set_size(f.deltas, 100'000);
     if (key == "huge") return set_size(f.huge, 1LL << 31);
     if (key == "bomb") return set_size(f.bomb, 1LL << 34);
     if (key == "delay") return assign(milliseconds_value, [&](long long ms) { f.delay = milliseconds(ms); });
@@ -99,6 +100,7 @@ Result<void> FaultSpec::apply(Fault& f, const Setting& setting) {
     if (key == "cut") return set_flag(f.cut);
     if (key == "splitblock") return set_flag(f.split_block);
     if (key == "splitutf8") return set_flag(f.split_utf8);
+    if (key == "stamp") return set_flag(f.stamp);
     if (key == "gone") return set_flag(f.gone);
     if (key == "recent") return set_flag(f.recent);
     return std::unexpected(Error{"unknown fault \"" + key + "\""});

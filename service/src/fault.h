@@ -29,6 +29,9 @@ struct Fault {
     bool cut = false;
     bool split_block = false;
     bool split_utf8 = false;
+    // Chat: an answer of exactly this many pieces; each block stamped with the time it is sent.
+    std::optional<std::size_t> deltas;
+    bool stamp = false;
     bool gone = false;
     bool recent = false;
     // Hostile 200 answers in place of the route's: nesting depth, body bytes, inflated bytes.

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -18,19 +20,43 @@ constexpr std::array report_reasons = {std::string_view("Offensive"), std::strin
 // compressed event stream cannot be read block by block.
 constexpr const char* event_stream_type = "text/event-stream";
 
+std::vector<std::string> answer_deltas(const ChatRequest& request, const Fault& fault) {
+    auto answer = compose_answer(request);
+    return fault.deltas ? long_answer_deltas(answer, *fault.deltas) : split_into_deltas(answer);
+}
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Writes the plan's chunks, each as its own write, straight to the socket.
+bool write_chunks(const StreamPlan& plan, const StopSignal& stop, httplib::DataSink& sink) {
+    for (const auto& chunk : plan.chunks) {
+        if (chunk.pause_before.count() > 0 && !stop.sleep_for(chunk.pause_before)) return false;
+        auto bytes = plan.stamp ? stamped(chunk.bytes, now_ms()) : chunk.bytes;
+        if (!sink.write(bytes.data(), bytes.size())) return false;
+    }
+    return true;
+}
+
 void stream_answer(Exchange& ex, const ChatRequest& request) {
-    auto plan = std::make_shared<StreamPlan>(plan_chat_stream(split_into_deltas(compose_answer(request)), ex.fault));
+    auto plan = std::make_shared<StreamPlan>(plan_chat_stream(answer_deltas(request, ex.fault), ex.fault));
     const StopSignal& stop = ex.stop;
     ex.response.status = 200;
     ex.response.set_header("Cache-Control", "no-cache");
+    if (plan->cut) {
+        // Refusing to go on makes the library drop the connection short of the declared length.
+        ex.response.set_content_provider(plan->full_length, event_stream_type,
+                                         [plan, &stop](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                             write_chunks(*plan, stop, sink);
+                                             return false;
+                                         });
+        return;
+    }
+    // Each write leaves as its own chunk.
     ex.response.set_chunked_content_provider(event_stream_type, [plan, &stop](std::size_t, httplib::DataSink& sink) {
-        // Each write leaves as its own chunk, straight to the socket.
-        for (const auto& chunk : plan->chunks) {
-            if (chunk.pause_before.count() > 0 && !stop.sleep_for(chunk.pause_before)) return false;
-            if (!sink.write(chunk.bytes.data(), chunk.bytes.size())) return false;
-        }
-        // Refusing to finish makes the library drop the connection mid-body.
-        if (plan->cut) return false;
+        if (!write_chunks(*plan, stop, sink)) return false;
         sink.done();
         return true;
     });

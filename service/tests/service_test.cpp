@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -180,11 +181,15 @@ TEST_F(ServiceTest, ChatAnswerStreamsOneBlockPerChunkAndFaultsReshapeTheChunks) 
         EXPECT_EQ(std::ranges::any_of(reply.chunks, splits_a_character), splits_character) << fault;
     }
 
+    // The line drops inside the fourth block, short of the length the answer declared.
     auto cut = ask(c, "cut");
     EXPECT_NE(cut.error, httplib::Error::Success);
-    EXPECT_FALSE(cut.chunks.empty());
     EXPECT_LT(cut.body().size(), plain.body().size());
     EXPECT_TRUE(plain.body().starts_with(cut.body()));
+    ChatReply first_three;
+    first_three.chunks = {plain.chunks[0], plain.chunks[1], plain.chunks[2]};
+    EXPECT_EQ(cut.answer(), first_three.answer());
+    EXPECT_FALSE(cut.body().ends_with("\n\n"));
 
     auto failed = ask(c, "status=503");
     EXPECT_EQ(failed.status, 503);
@@ -192,6 +197,28 @@ TEST_F(ServiceTest, ChatAnswerStreamsOneBlockPerChunkAndFaultsReshapeTheChunks) 
     auto bare = ask(c, "errorjson=0");
     EXPECT_EQ(bare.status, 500);
     EXPECT_FALSE(json::accept(bare.body()));
+}
+
+TEST_F(ServiceTest, ALongChatAnswerHasTheAskedNumberOfPiecesEachStampedWhenSent) {
+    auto c = client();
+    auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    auto reply = ask(c, "deltas=300,stamp,slow=1");
+    ASSERT_EQ(reply.error, httplib::Error::Success);
+    ASSERT_EQ(reply.chunks.size(), 300u);
+    long long last = before;
+    std::size_t paragraphs = 0;
+    for (const auto& chunk : reply.chunks) {
+        ASSERT_TRUE(chunk.starts_with("data: ") && chunk.ends_with("\n\n")) << chunk;
+        auto block = json::parse(chunk.substr(6));
+        auto sent = block.at("sentAt").get<long long>();
+        EXPECT_GE(sent, last);
+        last = sent;
+        if (block.at("delta").get<std::string>().starts_with("\n\n")) ++paragraphs;
+    }
+    EXPECT_LT(last - before, 10000);
+    EXPECT_EQ(paragraphs, 7u);
 }
 
 TEST_F(ServiceTest, JsonIsGzippedWhenAcceptedAndTheLastRequestIsObservable) {

@@ -253,3 +253,28 @@ export function installRecordingBrowser() {
   );
   return () => (existsSync(record) ? readFileSync(record, "utf8").trim().split("\n") : []);
 }
+
+// The screen saver service of the private bus, which records the program's keep-awake requests:
+// `held()` is the number in force. Start it before the program, so that the program finds it.
+export async function startScreenSaver(peerProgram) {
+  const peer = spawn(peerProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
+  let held = 0;
+  await new Promise((resolve, reject) => {
+    let text = "";
+    peer.stdout.on("data", (chunk) => {
+      text += chunk;
+      const lines = text.split("\n");
+      text = lines.pop();
+      for (const line of lines) {
+        if (line === "ready") resolve();
+        const found = line.match(/^held (\d+)$/);
+        if (found) held = Number(found[1]);
+      }
+    });
+    peer.on("exit", () => reject(new Error("the screen saver service ended")));
+  });
+  return {
+    held: () => held,
+    stop: () => peer.stdin.end(),
+  };
+}

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pavlune::testing {
+namespace test_support {
 
 namespace fs = std::filesystem;
 
@@ -143,4 +143,4 @@ bool under_window_manager() {
     return name != nullptr && *name != '\0';
 }
 
-}  // namespace pavlune::testing
+}  // namespace test_support

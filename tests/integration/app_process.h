@@ -10,7 +10,7 @@
 
 #include <sys/types.h>
 
-namespace pavlune::testing {
+namespace test_support {
 
 using namespace std::chrono_literals;
 
@@ -64,12 +64,12 @@ bool under_window_manager();
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s);
 
-}  // namespace pavlune::testing
+}  // namespace test_support
 
 #include <thread>
 
 template <class Condition>
-bool pavlune::testing::eventually(Condition condition, std::chrono::milliseconds timeout) {
+bool test_support::eventually(Condition condition, std::chrono::milliseconds timeout) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < until) {
         if (condition()) return true;

@@ -1,65 +1,18 @@
 // Keep-awake against a recording org.freedesktop.ScreenSaver service on the test's private bus.
 
-#include <atomic>
-#include <mutex>
-#include <set>
+#include <sstream>
 #include <thread>
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "app_process.h"
 #include "base/log.h"
-#include "bus_service.h"
 #include "core/awake.h"
+#include "recording_screensaver.h"
 
-namespace pavlune::testing {
+namespace test_support {
 namespace {
-
-constexpr const char* kIntrospection = R"(<node>
-  <interface name="org.freedesktop.ScreenSaver">
-    <method name="Inhibit"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="u" direction="out"/></method>
-    <method name="UnInhibit"><arg type="u" direction="in"/></method>
-  </interface>
-</node>)";
-
-// Records the requests in force, as the session's screen saver would hold them.
-class RecordingScreenSaver {
-public:
-    bool owned() const { return m_service.owned(); }
-    std::size_t in_force() {
-        std::scoped_lock lock(m_mutex);
-        return m_cookies.size();
-    }
-    int inhibit_calls() {
-        std::scoped_lock lock(m_mutex);
-        return m_inhibits;
-    }
-
-private:
-    GVariant* answer(const std::string& method, GVariant* parameters) {
-        std::scoped_lock lock(m_mutex);
-        if (method == "Inhibit") {
-            guint32 cookie = ++m_next_cookie;
-            m_cookies.insert(cookie);
-            ++m_inhibits;
-            return g_variant_new("(u)", cookie);
-        }
-        guint32 cookie = 0;
-        g_variant_get(parameters, "(u)", &cookie);
-        m_cookies.erase(cookie);
-        return nullptr;
-    }
-
-    std::mutex m_mutex;
-    std::set<guint32> m_cookies;
-    guint32 m_next_cookie = 0;
-    int m_inhibits = 0;
-    pavlune::testing::BusService m_service{
-        "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection,
-        [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }};
-};
 
 class KeepAwake : public ::testing::Test {
 protected:
@@ -108,4 +61,4 @@ TEST_F(KeepAwake, OnOffOnInQuickSuccessionLeavesExactlyOneRequest) {
 }
 
 }  // namespace
-}  // namespace pavlune::testing
+}  // namespace test_support

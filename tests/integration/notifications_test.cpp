@@ -28,7 +28,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using pavlune::testing::BusService;
+using test_support::BusService;
 using test_support::EmittedEvent;
 using test_support::RecordingApp;
 
@@ -249,10 +249,10 @@ TEST_F(Notifications, AClickInARealServerFollowsTheRoute) {
         execlp("dunst", "dunst", "-config", config.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    ASSERT_TRUE(delivered([] { return pavlune::testing::shell_output("dunstctl is-paused 2>/dev/null") == "false"; }));
+    ASSERT_TRUE(delivered([] { return test_support::shell_output("dunstctl is-paused 2>/dev/null") == "false"; }));
 
     orvenko::show_toast(app, "Dinner idea", "Soup", "/recipe?id=52772");
-    EXPECT_TRUE(delivered([] { return pavlune::testing::shell_output("dunstctl count displayed") == "1"; }));
+    EXPECT_TRUE(delivered([] { return test_support::shell_output("dunstctl count displayed") == "1"; }));
     std::system("dunstctl action 0");
     EXPECT_TRUE(delivered([&] { return !app->events().empty(); }));
     EXPECT_EQ(app->events(), (std::vector<EmittedEvent>{{std::nullopt, "navigate", "/recipe?id=52772"}}));

@@ -8,7 +8,7 @@
 #include "app_process.h"
 #include "x11.h"
 
-namespace pavlune::testing {
+namespace test_support {
 namespace {
 
 constexpr const char* kMain = "Pavlune";
@@ -162,4 +162,4 @@ TEST(Exit, TerminationSignalEndsTheProgram) {
 }
 
 }  // namespace
-}  // namespace pavlune::testing
+}  // namespace test_support

@@ -15,7 +15,7 @@
 #include "app_process.h"
 #include "bus_service.h"
 
-namespace pavlune::testing {
+namespace test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -422,4 +422,4 @@ TEST_F(RealTrayHost, ALeftClickShowsTheMainWindowAndTheRightClickMenuSwitchesSta
 }
 
 }  // namespace
-}  // namespace pavlune::testing
+}  // namespace test_support

@@ -8,7 +8,7 @@
 #include "app_process.h"
 #include "x11.h"
 
-namespace pavlune::testing {
+namespace test_support {
 namespace {
 
 constexpr const char* kMain = "Pavlune";
@@ -184,4 +184,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace pavlune::testing
+}  // namespace test_support

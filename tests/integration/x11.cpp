@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace pavlune::testing {
+namespace test_support {
 
 namespace {
 
@@ -87,4 +87,4 @@ KeyGrab::~KeyGrab() {
     if (m_display) XCloseDisplay(static_cast<Display*>(m_display));
 }
 
-}  // namespace pavlune::testing
+}  // namespace test_support

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace pavlune::testing {
+namespace test_support {
 
 // Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
 void request_close(const std::string& window_id);
@@ -37,4 +37,4 @@ private:
     bool m_held = false;
 };
 
-}  // namespace pavlune::testing
+}  // namespace test_support

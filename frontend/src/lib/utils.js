@@ -45,3 +45,11 @@ export function formatClock(s) {
 export function siteHost(base) {
   return String(base ?? "").replace(/^https:\/\//, "");
 }
+
+// The first `units` UTF-16 code units of `text`; one fewer when the cut would leave the first half
+// of a surrogate pair behind, so the result is always well-formed text.
+export function cutToUnits(text, units) {
+  if (text.length <= units) return text;
+  const last = text.charCodeAt(units - 1);
+  return text.slice(0, last >= 0xd800 && last <= 0xdbff ? units - 1 : units);
+}

@@ -10,7 +10,7 @@
 
 #include <gio/gio.h>
 
-namespace pavlune::testing {
+namespace test_support {
 
 class BusService {
 public:
@@ -43,4 +43,4 @@ private:
     std::atomic<bool> m_ready{false};
 };
 
-}  // namespace pavlune::testing
+}  // namespace test_support

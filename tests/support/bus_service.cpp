@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace pavlune::testing {
+namespace test_support {
 
 BusService::BusService(std::string name, std::string path, std::string introspection, MethodHandler on_call)
     : m_name(std::move(name)),
@@ -79,4 +79,4 @@ void BusService::serve() {
     g_main_context_unref(m_context);
 }
 
-}  // namespace pavlune::testing
+}  // namespace test_support

@@ -1,0 +1,80 @@
+// The three requests the ask panel sends straight to the product's web origin (no native cache,
+// the web view's own user agent). Bodies are built key by key, in the order the service reads them.
+import { readAnswerStream } from "./chatStream.js";
+
+const JSON_HEADERS = Object.freeze({ "content-type": "application/json" });
+
+// Replies other than the answer stream are small; a larger one is not read at all.
+export const MAX_REPLY_BYTES = 64 * 1024;
+
+function post(base, path, body, signal) {
+  return fetch(base + path, { method: "POST", headers: JSON_HEADERS, body: JSON.stringify(body), signal });
+}
+
+const conversation = (messages, context) => ({
+  messages: messages.map(({ role, content }) => ({ role, content })),
+  context,
+});
+
+// The body as JSON, read up to MAX_REPLY_BYTES; a longer body or one that is not JSON rejects.
+export async function readJsonReply(response) {
+  const reader = response.body?.getReader();
+  if (!reader) throw new SyntaxError("the reply has no body");
+  const decoder = new TextDecoder("utf-8");
+  let text = "";
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    size += value.byteLength;
+    if (size > MAX_REPLY_BYTES) {
+      reader.cancel().catch(() => {});
+      throw new Error(`reply larger than ${MAX_REPLY_BYTES} bytes`);
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+  return JSON.parse(text + decoder.decode());
+}
+
+// A failed answer carries the text the panel shows.
+export class ChatFailure extends Error {}
+
+// Asks the question at the end of `messages` and calls `onDelta` with each piece of the answer as
+// it arrives. Rejects with a ChatFailure for an error status, and with the web view's own error for
+// a broken connection or a block that is not JSON.
+export async function askChat(base, messages, context, { onDelta, signal }) {
+  const response = await post(base, "/api/chat", conversation(messages, context), signal);
+  if (!response.ok) {
+    const reply = await readJsonReply(response).catch(() => ({}));
+    const error = reply?.error;
+    throw new ChatFailure(typeof error === "string" && error !== "" ? error : `HTTP ${response.status}`);
+  }
+  await readAnswerStream(response.body, onDelta);
+}
+
+// So many chips would not fit under an answer anyway.
+const MAX_SUGGESTIONS = 8;
+const texts = (list) =>
+  Array.isArray(list) ? list.filter((item) => typeof item === "string" && item.trim() !== "").slice(0, MAX_SUGGESTIONS) : [];
+
+// Follow-up web searches and questions for the conversation; null when the service has none.
+export async function askSuggestions(base, messages, context) {
+  const response = await post(base, "/api/chat-suggest", conversation(messages, context));
+  if (!response.ok) return null;
+  const reply = await readJsonReply(response);
+  const suggestions = { searches: texts(reply?.searches), replies: texts(reply?.replies) };
+  return suggestions.searches.length + suggestions.replies.length > 0 ? suggestions : null;
+}
+
+export const REPORT_REASONS = Object.freeze(["Offensive", "Inaccurate", "Unsafe", "Other"]);
+
+export function sendReport(base, { app, reason, note, question, answer, version }) {
+  return post(base, "/api/report", { app, reason, note, question, answer, version });
+}
+
+// Stands in for the product id when the product information cannot be read: the first label of
+// the origin's host.
+export function appFromBase(base) {
+  const scheme = base.indexOf("://");
+  return base.slice(scheme === -1 ? 0 : scheme + 3).split(".")[0];
+}

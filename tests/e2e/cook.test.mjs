@@ -1,0 +1,85 @@
+// End to end: cook mode in the real program. A recipe opened for cooking shows in the cook window
+// and keeps the screen awake (the private bus's screen saver records it), the page's step timers
+// run natively and mark their steps when done, and ending cook mode hides the window and lets the
+// screen sleep again.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { eventually, startProgram, startScreenSaver, visibleWindow } from "./harness.mjs";
+
+let app;
+let screensaver;
+let recipe;
+
+before(async () => {
+  screensaver = await startScreenSaver(process.env.PAVLUNE_SCREENSAVER);
+  app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
+  await app.switchTo("main");
+  recipe = await app.exec(`return (await window.__pavlune.invoke("api_get", { path: "/api/daily", maxAgeSec: 0 })).data;`);
+});
+
+after(async () => {
+  await app?.stop();
+  screensaver?.stop();
+});
+
+const cookPage = () =>
+  app.exec(`
+    const text = (css) => document.querySelector(css)?.textContent.replace(/\\s+/g, " ").trim() ?? null;
+    return {
+      name: text(".bar .name"),
+      step: text(".stepno"),
+      timer: text(".timer"),
+      done: !!document.querySelector(".timer.done"),
+      dots: [...document.querySelectorAll(".dots span")].map((dot) => dot.classList.contains("timed")),
+    };`);
+
+// Types minutes into the step's field and presses Enter, as the user does.
+const startMinutes = (minutes) =>
+  app.exec(`
+    const field = document.querySelector(".timer input");
+    field.value = args[0];
+    field.dispatchEvent(new Event("input", { bubbles: true }));
+    field.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true }));`, minutes);
+
+const click = (name) =>
+  app.exec(`[...document.querySelectorAll("button")].find((button) => button.textContent.trim() === args[0]).click();`, name);
+
+test("opening a recipe shows it in the cook window and keeps the screen awake", async () => {
+  assert.equal(await visibleWindow("cook"), null);
+  assert.equal(screensaver.held(), 0);
+  await app.switchTo("main");
+  await app.exec(`await window.__pavlune.invoke("cook_open", { recipeId: args[0] });`, recipe.id);
+
+  await eventually(() => visibleWindow("cook"), { what: "the cook window" });
+  await eventually(() => screensaver.held() === 1, { what: "keep-awake to be held" });
+  await app.switchTo("cook");
+  const shown = await eventually(async () => { const page = await cookPage(); return page.name === recipe.name && page; }, { what: "the recipe" });
+  assert.equal(shown.step, `Step 1 of ${recipe.steps.length}`);
+});
+
+test("a 1-minute timer counts down, and a 0-minute timer on the next step marks it done", async () => {
+  await app.switchTo("cook");
+  await startMinutes("1");
+  const running = await eventually(async () => { const page = await cookPage(); return /^⏲ 0:5\d Cancel$|^⏲ 1:00 Cancel$/.test(page.timer) && page; }, { what: "the running timer" });
+  assert.equal(running.done, false);
+
+  await click("Next →");
+  await startMinutes("0");
+  assert.equal((await cookPage()).timer.startsWith("⏲ "), true, "0 minutes start nothing");
+  await startMinutes("0.001");
+  const done = await eventually(async () => { const page = await cookPage(); return page.done && page; }, { what: "the done mark" });
+  assert.equal(done.timer, "✓ Timer done OK");
+  assert.deepEqual(done.dots.slice(0, 2), [true, true]);
+
+  const timers = await app.exec(`return window.__pavlune.invoke("timers_list", {});`);
+  assert.deepEqual(timers.map(({ step, label }) => ({ step, label })), [{ step: 0, label: recipe.steps[0].slice(0, 60) }]);
+});
+
+test("ending cook mode hides the window, lets the screen sleep and cancels the timers", async () => {
+  await app.switchTo("cook");
+  await app.exec(`document.querySelector('.bar button[title="End cooking"]').click();`);
+  await eventually(async () => !(await visibleWindow("cook")), { what: "the cook window to hide" });
+  await eventually(() => screensaver.held() === 0, { what: "keep-awake to be released" });
+  assert.deepEqual(await app.exec(`return window.__pavlune.invoke("timers_list", {});`), []);
+  assert.equal(await app.exec(`return window.__pavlune.invoke("cook_current", {});`), null);
+});

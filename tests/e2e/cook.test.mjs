@@ -44,11 +44,15 @@ const startMinutes = (minutes) =>
 const click = (name) =>
   app.exec(`[...document.querySelectorAll("button")].find((button) => button.textContent.trim() === args[0]).click();`, name);
 
-test("opening a recipe shows it in the cook window and keeps the screen awake", async () => {
+test("the recipe page's cook action shows the recipe in the cook window and keeps the screen awake", async () => {
   assert.equal(await visibleWindow("cook"), null);
   assert.equal(screensaver.held(), 0);
   await app.switchTo("main");
-  await app.exec(`await window.__pavlune.invoke("cook_open", { recipeId: args[0] });`, recipe.id);
+  await app.exec(`location.hash = "#/daily";`);
+  await eventually(() => app.exec(`return document.querySelector(".recipe h1")?.textContent === args[0];`, recipe.name), {
+    what: "today's recipe page",
+  });
+  await click("🍳 Cook Mode");
 
   await eventually(() => visibleWindow("cook"), { what: "the cook window" });
   await eventually(() => screensaver.held() === 1, { what: "keep-awake to be held" });

@@ -30,13 +30,21 @@ function cpuAndSlices(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
   const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
   const cpu = (Number(fields[11]) + Number(fields[12])) / ticksPerSecond;
-  let slices = 0;
+  const slices = new Map();
   for (const task of threadsOf(pid)) {
     try {
-      slices += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[2]);
+      slices.set(task, Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[2]));
     } catch {}
   }
   return { cpu, slices };
+}
+
+// Time slices run between two readings by the threads alive at the second; a thread that ended in
+// between takes its count with it, and one born in between counts from none.
+function slicesBetween(start, end) {
+  let total = 0;
+  for (const [task, count] of end.slices) total += count - (start.slices.get(task) ?? 0);
+  return total;
 }
 
 function programPid(app) {
@@ -73,7 +81,7 @@ async function idle(command, args) {
   await sleep(idleSeconds * 1000);
   const end = cpuAndSlices(child.pid);
   child.kill("SIGKILL");
-  return { cpu: end.cpu - start.cpu, wakeups: (end.slices - start.slices) / idleSeconds };
+  return { cpu: end.cpu - start.cpu, wakeups: slicesBetween(start, end) / idleSeconds };
 }
 
 function run(args) {

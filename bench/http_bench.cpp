@@ -68,8 +68,10 @@ struct Bench {
     }
 };
 
+// Never destroyed: tasks on the runtime's workers may still hold the application as the process
+// ends, and a runtime cannot end from one of its own workers.
 Bench& bench() {
-    static Bench instance;
+    static Bench& instance = *new Bench;
     return instance;
 }
 

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <future>
+
+#include <asio/post.hpp>
 
 #include "shell/shell.h"
 
@@ -23,6 +26,15 @@ public:
     shell::Result<void> open_url(const std::string&) override { return orvenko::fail("no URL opener"); }
 
     std::int64_t events() const { return m_events; }
+
+    // Returns once the work queued on the in-order strand so far has run and let go of this
+    // application. An owner calls it before it lets go, or the last reference could fall on a
+    // worker, which cannot wait for itself as the runtime ends.
+    void drain_in_order() {
+        std::promise<void> passed;
+        asio::post(m_runtime.in_order(), [&passed] { passed.set_value(); });
+        passed.get_future().wait();
+    }
 
 protected:
     void deliver_event(const std::optional<std::string>&, const std::string&, const std::string&) override {

@@ -1,7 +1,8 @@
 // The favourites and shopping-list commands through the dispatcher, each next to the same
 // statements run on bare SQLite in the same process, on files with the same journal settings. The
 // bare runs are the floor: what the commands cost beyond them is the dispatcher, the argument
-// reader, the Db lock and statement cache, the records and their JSON reply.
+// reader, the hop onto the runtime's in-order strand and back, the Db lock and statement cache,
+// the records and their JSON reply.
 
 #include "app/dispatch.h"
 #include "app/schema.h"
@@ -77,6 +78,9 @@ public:
         core->db = *db;
         m_app->state().manage(core);
     }
+    ~DispatchedKitchen() { m_app->drain_in_order(); }
+    DispatchedKitchen(const DispatchedKitchen&) = delete;
+    DispatchedKitchen& operator=(const DispatchedKitchen&) = delete;
 
     const KeptReply& call(std::string name, Json payload) {
         shell::CommandCall call{.name = std::move(name),
@@ -85,6 +89,8 @@ public:
                                 .window_label = "main",
                                 .responder = shell::Responder(m_reply)};
         pavlune::invoke_dispatch(call);
+        // The command settles on the runtime's in-order strand; the call counts until it has.
+        m_app->drain_in_order();
         return *m_reply;
     }
 

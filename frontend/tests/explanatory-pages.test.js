@@ -66,6 +66,18 @@ describe("ExtensionPage", () => {
     ]);
   });
 
+  it("stands still with the word typed out on a desktop set to reduce motion", async () => {
+    vi.stubGlobal("matchMedia", (query) => ({ matches: query === "(prefers-reduced-motion: reduce)" }));
+    try {
+      const { container } = render(ExtensionRoute, { info: INFO });
+      await vi.advanceTimersByTimeAsync(0);
+      expect(typed(container)).toBe("chicken");
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("stops typing when the page goes", async () => {
     const { unmount } = render(ExtensionRoute, { info: INFO });
     expect(vi.getTimerCount()).toBe(1);

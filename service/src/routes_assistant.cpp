@@ -30,6 +30,8 @@ std::int64_t now_ms() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+constexpr std::chrono::milliseconds kCutGrace{200};
+
 // Writes the plan's chunks, each as its own write, straight to the socket.
 bool write_chunks(const StreamPlan& plan, const StopSignal& stop, httplib::DataSink& sink) {
     for (const auto& chunk : plan.chunks) {
@@ -49,7 +51,10 @@ void stream_answer(Exchange& ex, const ChatRequest& request) {
         // Refusing to go on makes the library drop the connection short of the declared length.
         ex.response.set_content_provider(plan->full_length, event_stream_type,
                                          [plan, &stop](std::size_t, std::size_t, httplib::DataSink& sink) {
-                                             write_chunks(*plan, stop, sink);
+                                             // A drop right behind the last write can reset the line
+                                             // before the client has read it, and the kernel throws
+                                             // away what it held; a real cut leaves what arrived.
+                                             if (write_chunks(*plan, stop, sink)) stop.sleep_for(kCutGrace);
                                              return false;
                                          });
         return;

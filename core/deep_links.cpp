@@ -46,7 +46,11 @@ bool looks_like_url(std::string_view text) { return text.find("://") != std::str
 
 std::function<void(const std::string& payload_json)> deep_link_listener(
     std::shared_ptr<shell::App> app, std::shared_ptr<const DeepLinkHandler> on_deep_link) {
-    return [app = std::move(app), on_deep_link = std::move(on_deep_link)](const std::string& payload_json) {
+    // The facility that keeps the listener belongs to the application, so a strong hold here would
+    // keep the application alive for ever.
+    return [weak = std::weak_ptr(app), on_deep_link = std::move(on_deep_link)](const std::string& payload_json) {
+        auto app = weak.lock();
+        if (!app) return;
         auto payload = read_json(payload_json, kLinkPayloadLimits);
         if (!payload || !payload->is_array() || !std::ranges::all_of(*payload, &Json::is_string)) return;
         for (const auto& link : *payload) (*on_deep_link)(app, link.get<std::string>());

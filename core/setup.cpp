@@ -59,8 +59,11 @@ shell::WindowEventRule hide_on_blur(std::shared_ptr<shell::Window> window) {
 }
 
 std::function<void()> shortcut_handler(std::shared_ptr<shell::App> app, std::shared_ptr<const AppHandler> handler) {
-    // The shortcut facility reports presses only; releases never reach here.
-    return [app = std::move(app), handler = std::move(handler)] { (*handler)(app); };
+    // The shortcut facility reports presses only; releases never reach here. The application keeps
+    // the handler, so the handler must not keep the application.
+    return [weak = std::weak_ptr(app), handler = std::move(handler)] {
+        if (auto app = weak.lock()) (*handler)(app);
+    };
 }
 
 CoreSetup::CoreSetup(const AppSpec& spec, std::string package_version, std::vector<JobSpec> jobs,

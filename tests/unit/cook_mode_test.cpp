@@ -32,7 +32,11 @@ protected:
         app->state().manage(timers);
         app->state().manage(cook);
     }
-    ~CookMode() override { app->stop_runtime(); }
+    // The countdowns' timers belong to the runtime, so they go before it does.
+    ~CookMode() override {
+        timers->cancel_all();
+        app->stop_runtime();
+    }
 
     void use_service(const std::string& origin) {
         core->http = orvenko::Http::make(origin, "1.2.3");

@@ -4,7 +4,8 @@
 // - start to home showing today's pick and the favourites: from the program's exec until both the
 //   pick card and the first favourite card are in the page, with the program's own page load and
 //   the bare page's load (both from exec) beside it; every round on a fresh data folder holding
-//   five favourites and no cached answers, so today's pick comes from the service. The WebDriver
+//   five favourites and no cached answers, so today's pick comes from the service; once as a first
+//   run (onboarding over home) and once as a later one. The WebDriver
 //   session only answers once the page has loaded and often after home is drawn, so the time a
 //   card went in is read afterwards from the request its picture made as it did;
 // - a keystroke in the search box to its suggestions drawn: the text set by one input event, to the
@@ -35,16 +36,19 @@ const freshFolder = () => mkdtempSync(join(tmpdir(), "pavlune-bench-browse-"));
 const removeQuietly = (folder) => rmSync(folder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 
 // A data folder with the favourites and nothing in the web cache: made by a program whose web
-// origin does not answer, so every read fails and none is kept.
-async function favoritesFolder() {
+// origin does not answer, so every read fails and none is kept. `onboarded` makes it a later run's,
+// past the first run's onboarding.
+async function favoritesFolder({ onboarded }) {
   const data = freshFolder();
   const app = await startProgram({ program, service, env: { XDG_DATA_HOME: data, PAVLUNE_API_ORIGIN: "http://127.0.0.1:9" }, stdio: "ignore" });
   await app.switchTo("main");
   const summaries = await Promise.all(FAVORITES.map((id) => fetch(`${app.origin}/api/recipe/${id}`).then((r) => r.json())));
   await app.exec(
     `for (const { id, name, thumb, category, area } of args[0])
-       await window.__pavlune.invoke("fav_toggle", { fav: { recipeId: id, name, thumb, category, area, addedAt: 0 } });`,
+       await window.__pavlune.invoke("fav_toggle", { fav: { recipeId: id, name, thumb, category, area, addedAt: 0 } });
+     if (args[1]) await window.__pavlune.invoke("settings_set", { key: "onboarded", value: "1" });`,
     summaries,
+    onboarded,
   );
   await app.stop();
   return data;
@@ -140,18 +144,22 @@ async function memoryBare() {
   return kib;
 }
 
-const template = await favoritesFolder();
+const firstRun = await favoritesFolder({ onboarded: false });
+const laterRun = await favoritesFolder({ onboarded: true });
 const starts = [];
+const laterStarts = [];
 const bareStarts = [];
 const memory = [];
 const bareMemory = [];
 for (let round = 0; round < rounds; round++) {
-  starts.push(await startToHome(template));
+  starts.push(await startToHome(firstRun));
+  laterStarts.push(await startToHome(laterRun));
   bareStarts.push(await startToBareLoaded());
   memory.push(await memoryOnRecipe());
   bareMemory.push(await memoryBare());
 }
-removeQuietly(template);
+removeQuietly(firstRun);
+removeQuietly(laterRun);
 const delays = await keystrokeToSuggestions();
 
 const bareStart = median(bareStarts);
@@ -161,7 +169,9 @@ const homeStart = median(starts.map((s) => s.home));
 const pageStart = median(starts.map((s) => s.loaded));
 console.log(`bare page loaded from exec               ${ms(bareStart)}   (median of ${rounds})`);
 console.log(`main page loaded from exec               ${ms(pageStart)}   ${ratio(pageStart, bareStart)} the bare page   (median of ${rounds})`);
-console.log(`home with today's pick and favourites    ${ms(homeStart)}   ${ratio(homeStart, bareStart)} the bare page   (median of ${rounds})`);
+const laterHomeStart = median(laterStarts.map((s) => s.home));
+console.log(`home with today's pick and favourites    ${ms(homeStart)}   ${ratio(homeStart, bareStart)} the bare page   (first run, under onboarding; median of ${rounds})`);
+console.log(`the same on a later run                  ${ms(laterHomeStart)}   ${ratio(laterHomeStart, bareStart)} the bare page   (median of ${rounds})`);
 console.log(
   `keystroke to suggestions drawn           median ${median(delays).toFixed(1)} ms   p95 ${percentile(delays, 0.95).toFixed(1)} ms   (${delays.length} texts, less the ${LOOKUP_PAUSE_MS} ms pause)`,
 );

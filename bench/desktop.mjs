@@ -7,19 +7,15 @@
 // Run inside scripts/gui-session:
 //   node bench/desktop.mjs <pavlune (test build)> <bare_webview> <pavlune-service> [idle seconds]
 import { spawn } from "node:child_process";
-import { readFileSync, readdirSync } from "node:fs";
-import { startProgram } from "../tests/e2e/harness.mjs";
+import { readFileSync } from "node:fs";
+import { sleep, startProgram } from "../tests/e2e/harness.mjs";
+import { median, pidOf } from "./measure.mjs";
+import { threadsOf } from "./process_cpu.mjs";
 
 const [program, bare, service, idleText = "120"] = process.argv.slice(2);
 const idleSeconds = Number(idleText);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ratio = (a, b) => (a / b).toFixed(2) + "x";
 const ticksPerSecond = 100;
-
-function threadsOf(pid) {
-  return readdirSync(`/proc/${pid}/task`);
-}
 
 function residentKiB(pid) {
   return Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/^VmRSS:\s+(\d+) kB/m)[1]);
@@ -47,17 +43,10 @@ function slicesBetween(start, end) {
   return total;
 }
 
-function programPid(app) {
-  return app.exec("return 0;").then(() => {
-    const ours = readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((p) => {
-      try {
-        return readFileSync(`/proc/${p}/cmdline`, "utf8").split("\0")[0] === program;
-      } catch {
-        return false;
-      }
-    });
-    return Number(ours[0]);
-  });
+// The program's process, once its page answers.
+async function programPid(app) {
+  await app.exec("return 0;");
+  return pidOf(program);
 }
 
 async function timers() {

@@ -30,7 +30,8 @@ export function descendants(pid) {
 export const descendantsNamed = (pid, name) =>
   descendants(pid).filter((p) => readOr(`/proc/${p}/comm`, "").trimEnd() === name.slice(0, 15));
 
-function threadsOf(pid) {
+// The thread ids of `pid`; none once it has ended.
+export function threadsOf(pid) {
   try {
     return readdirSync(`/proc/${pid}/task`);
   } catch {

@@ -10,12 +10,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { promisify } from "node:util";
 import { eventually, startProgram } from "../tests/e2e/harness.mjs";
+import { median } from "./measure.mjs";
 
 const [buildDir, service, roundsText = "10"] = process.argv.slice(2);
 const rounds = Number(roundsText);
 const run = promisify(execFile);
 const now = () => performance.timeOrigin + performance.now();
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const exited = (child) => new Promise((resolve) => child.on("exit", resolve));
 
 const prefix = await mkdtemp(path.join(tmpdir(), "pavlune-bench-"));

@@ -7,11 +7,11 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { sleep } from "../tests/e2e/harness.mjs";
 import { median, totalPssKiB } from "./measure.mjs";
 
 const [program, bare, roundsText = "5"] = process.argv.slice(2);
 const rounds = Number(roundsText);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Starts a command and resolves once `pattern` has appeared `count` times in its output.
 function launch(command, args, pattern, count = 1, env = {}) {

@@ -1,15 +1,12 @@
 // The three requests the ask panel sends straight to the product's web origin (no native cache,
 // the web view's own user agent). Bodies are built key by key, in the order the service reads them.
 import { readAnswerStream } from "./chatStream.js";
-
-const JSON_HEADERS = Object.freeze({ "content-type": "application/json" });
+import { postJson, readJsonReply as readReplyUpTo } from "./webOrigin.js";
 
 // Replies other than the answer stream are small; a larger one is not read at all.
-export const MAX_REPLY_BYTES = 64 * 1024;
+const MAX_REPLY_BYTES = 64 * 1024;
 
-function post(base, path, body, signal) {
-  return fetch(base + path, { method: "POST", headers: JSON_HEADERS, body: JSON.stringify(body), signal });
-}
+const post = (base, path, body, signal) => postJson(base + path, body, signal);
 
 const conversation = (messages, context) => ({
   messages: messages.map(({ role, content }) => ({ role, content })),
@@ -17,24 +14,7 @@ const conversation = (messages, context) => ({
 });
 
 // The body as JSON, read up to MAX_REPLY_BYTES; a longer body or one that is not JSON rejects.
-export async function readJsonReply(response) {
-  const reader = response.body?.getReader();
-  if (!reader) throw new SyntaxError("the reply has no body");
-  const decoder = new TextDecoder("utf-8");
-  let text = "";
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    size += value.byteLength;
-    if (size > MAX_REPLY_BYTES) {
-      reader.cancel().catch(() => {});
-      throw new Error(`reply larger than ${MAX_REPLY_BYTES} bytes`);
-    }
-    text += decoder.decode(value, { stream: true });
-  }
-  return JSON.parse(text + decoder.decode());
-}
+const readJsonReply = (response) => readReplyUpTo(response, MAX_REPLY_BYTES);
 
 // A failed answer carries the text the panel shows.
 export class ChatFailure extends Error {}

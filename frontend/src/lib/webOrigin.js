@@ -5,8 +5,9 @@ const JSON_HEADERS = Object.freeze({ "content-type": "application/json" });
 // Far above any answer these requests expect, far below what could hurt the page.
 export const MAX_REPLY_BYTES = 256 * 1024;
 
-export function postJson(url, body) {
-  return fetch(url, { method: "POST", headers: { ...JSON_HEADERS }, body: JSON.stringify(body) });
+// `signal`, when given, aborts the request.
+export function postJson(url, body, signal) {
+  return fetch(url, { method: "POST", headers: { ...JSON_HEADERS }, body: JSON.stringify(body), signal });
 }
 
 // Reads a reply of at most `limit` bytes as one JSON value. A longer one fails as soon as it is

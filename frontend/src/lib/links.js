@@ -1,3 +1,4 @@
+import { reportRejection } from "./log.js";
 import { openUrl } from "./shell.js";
 
 const BING = "https://www.bing.com";
@@ -13,3 +14,6 @@ export const externalLinks = Object.freeze({
   open: (url) => openUrl(url),
   bing: (text) => openUrl(bingUrl("/search", text)),
 });
+
+// For a link the user clicked: a refusal of the URL opener only reaches the log.
+export const openLink = (url) => externalLinks.open(url).catch(reportRejection);

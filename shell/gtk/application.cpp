@@ -8,9 +8,10 @@
 #include <fmt/format.h>
 
 #include "base/files.h"
+#include "base/glib_error.h"
 #include "base/log.h"
 #include "shell/gtk/error_dialog.h"
-#include "shell/gtk/window_state.h"
+#include "shell/window_state.h"
 
 namespace shell::gtk {
 
@@ -63,6 +64,15 @@ std::string no_display_text() {
     if (has_x11 && has_wayland) return fmt::format("cannot open display \"{}\" or \"{}\"", wayland, x11);
     if (has_x11 || has_wayland) return fmt::format("cannot open display \"{}\"", has_x11 ? x11 : wayland);
     return "cannot open display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+orvenko::Result<void> launch_default_handler(std::string_view url) {
+    GError* raw = nullptr;
+    if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &raw)) {
+        orvenko::glib::GErrorPtr error(raw);
+        return orvenko::fail(orvenko::glib_error(error.get()));
+    }
+    return {};
 }
 
 #if PAVLUNE_AUTOMATION
@@ -126,7 +136,7 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
     if (webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40))
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
-    if (facilities.url_opener) m_url_opener = UrlOpener(m_context.grants.url_patterns);
+    if (facilities.url_opener) m_url_opener = UrlOpener(m_context.grants.url_patterns, launch_default_handler);
     if (facilities.deep_links) {
         // The program's own command line: nobody listens yet, so the link is only kept; the set-up
         // step follows it from the arguments itself.
@@ -278,7 +288,7 @@ void GtkShellApp::save_window_states() {
     WindowStates states;
     for (const auto& window : m_windows)
         if (window->alive()) states.emplace(window->label(), window->current_state());
-    gtk::save_window_states(*data_dir / facilities.window_state_file, states, facilities.window_state_kinds);
+    shell::save_window_states(*data_dir / facilities.window_state_file, states, facilities.window_state_kinds);
 }
 
 void GtkShellApp::open_outside(const std::string& uri) {

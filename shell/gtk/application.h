@@ -15,11 +15,11 @@
 #include "shell/gtk/bridge.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
-#include "shell/gtk/shell_commands.h"
 #include "shell/gtk/shortcuts.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/ui_thread.h"
-#include "shell/gtk/url_opener.h"
+#include "shell/shell_commands.h"
+#include "shell/url_opener.h"
 
 namespace shell::gtk {
 

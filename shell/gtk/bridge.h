@@ -10,8 +10,8 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "shell/gtk/shell_commands.h"
 #include "shell/shell.h"
+#include "shell/shell_commands.h"
 
 namespace shell::gtk {
 

@@ -14,9 +14,9 @@
 #include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
-#include "shell/gtk/window_placement.h"
-#include "shell/gtk/window_state.h"
 #include "shell/window.h"
+#include "shell/window_placement.h"
+#include "shell/window_state.h"
 
 namespace shell::gtk {
 

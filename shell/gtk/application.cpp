@@ -99,12 +99,9 @@ GtkShellApp::GtkShellApp(int argc, char** argv, std::shared_ptr<MainLoopThread> 
       m_ui(std::move(ui)),
       m_runtime(std::make_unique<Runtime>()) {
     m_hooks.open_outside = [this](const std::string& uri) { open_outside(uri); };
-    m_hooks.on_message = [this](const std::string& label, WebKitWebView* view, JSCValue* message,
-                                WebKitScriptMessageReply* reply) {
-        m_bridge.on_message(shared_from_this(), label, view, message, reply);
-    };
-    m_hooks.on_stray_message = [this](const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply) {
-        m_bridge.on_stray_message(label, message, reply);
+    m_hooks.on_message = [this](const BridgeMessage& message) { m_bridge.on_message(shared_from_this(), message); };
+    m_hooks.on_stray_message = [this](std::string_view label, std::shared_ptr<Responder::Sink> reply) {
+        m_bridge.on_stray_message(label, std::move(reply));
     };
 }
 
@@ -224,7 +221,8 @@ Result<void> GtkShellApp::create_windows() {
     auto icon = adopt(window_icon(m_context.assets));
     WebKitWebView* first_view = nullptr;
     for (const auto& spec : m_context.windows) {
-        auto page = std::make_unique<PageView>(m_web_context.get(), first_view, m_context, spec, m_hooks, automation());
+        auto page =
+            std::make_unique<PageView>(m_web_context.get(), first_view, m_context, spec, m_hooks, automation(), m_ui);
         if (page->view() == nullptr)
             return orvenko::fail(fmt::format("cannot create the web view of window {}", spec.label));
         if (first_view == nullptr) first_view = page->view();

@@ -10,9 +10,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/bridge.h"
 #include "shell/builder.h"
 #include "shell/gtk/automation.h"
-#include "shell/gtk/bridge.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
 #include "shell/gtk/shortcuts.h"
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<SingleInstance> m_single_instance;
     UrlOpener m_url_opener;
     ShellCommands m_shell_commands{m_context.grants, m_url_opener};
-    Bridge m_bridge{m_context, m_ui, m_shell_commands};
+    Bridge m_bridge{m_context, m_shell_commands};
     GlobalShortcuts m_shortcuts;
     std::unique_ptr<DeepLinkFacility> m_deep_links;
     ViewHooks m_hooks;

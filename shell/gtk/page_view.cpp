@@ -9,6 +9,8 @@
 #include "base/log.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
+#include "shell/gtk/bridge_reply.h"
+#include "shell/page_origin.h"
 
 namespace shell::gtk {
 
@@ -95,15 +97,6 @@ void remove_what_would_hold_up_the_web_view(std::initializer_list<std::filesyste
 
 }  // namespace
 
-std::string page_uri(const config::AppContext& context, std::string_view page) {
-    return context.page_origin + "/" + std::string(page);
-}
-
-bool is_own_origin(const config::AppContext& context, std::string_view uri) {
-    return uri.starts_with(context.page_origin) &&
-           (uri.size() == context.page_origin.size() || uri[context.page_origin.size()] == '/');
-}
-
 GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
                                               Automation automation) {
     auto data = (data_dir / "webkit").string();
@@ -123,9 +116,11 @@ GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
 }
 
 PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-                   const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation)
+                   const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation,
+                   std::shared_ptr<UiThread> ui)
     : m_context(context),
       m_hooks(hooks),
+      m_ui(std::move(ui)),
       m_label(spec.label),
       m_home(page_uri(context, spec.url)),
       m_content(adopt(webkit_user_content_manager_new())) {
@@ -205,14 +200,20 @@ void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTe
 gboolean PageView::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data) {
     auto* self = static_cast<PageView*>(data);
-    self->m_hooks.on_message(self->m_label, self->m_view.get(), message, reply);
+    auto sink = make_bridge_reply(self->m_ui, message, reply);
+    const char* uri = webkit_web_view_get_uri(self->m_view.get());
+    orvenko::glib::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+    self->m_hooks.on_message({.label = self->m_label,
+                              .page_uri = uri ? std::optional<std::string_view>(uri) : std::nullopt,
+                              .text = text ? std::optional<std::string_view>(text.get()) : std::nullopt,
+                              .reply = std::move(sink)});
     return TRUE;
 }
 
 gboolean PageView::on_stray_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto* self = static_cast<PageView*>(data);
-    self->m_hooks.on_stray_message(self->m_label, message, reply);
+    self->m_hooks.on_stray_message(self->m_label, make_bridge_reply(self->m_ui, message, reply));
     return TRUE;
 }
 

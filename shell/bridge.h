@@ -29,10 +29,9 @@ struct BridgeMessage {
 
 class Bridge {
 public:
-    Bridge(const config::AppContext& context, const ShellCommands& shell_commands)
-        : m_context(context), m_shell_commands(shell_commands) {}
-
-    void set_command_handler(CommandHandler handler) { m_command_handler = std::move(handler); }
+    // `command_handler` answers every name outside "shell:".
+    Bridge(const config::AppContext& context, const ShellCommands& shell_commands, CommandHandler command_handler)
+        : m_context(context), m_shell_commands(shell_commands), m_command_handler(std::move(command_handler)) {}
 
     void on_message(const std::shared_ptr<App>& app, const BridgeMessage& message);
     // A message that did not come through the page's bridge: refused.

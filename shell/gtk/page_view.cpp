@@ -116,7 +116,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
 }
 
 PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-                   const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation,
+                   const config::WindowSpec& spec, const PageHooks& hooks, Automation automation,
                    std::shared_ptr<UiThread> ui)
     : m_context(context),
       m_hooks(hooks),

@@ -11,27 +11,13 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "shell/bridge.h"
-#include "shell/builder.h"
+#include "shell/backend.h"
 #include "shell/gtk/webkit_ptr.h"
 #include "shell/ui_thread.h"
 
 namespace shell::gtk {
 
 enum class Automation { Off, On };
-
-// What a view hands on to the rest of the shell. The object must outlive every view.
-struct ViewHooks {
-    // The URL opener's click hook in every page.
-    PageHook page_hook = PageHook::Off;
-    // A navigation or new window to another origin: handed to the URL opener.
-    std::function<void(const std::string& uri)> open_outside;
-    // A page's message on the bridge.
-    std::function<void(const BridgeMessage& message)> on_message;
-    // A message to the channel's old name in the page's own script world: from a frame, or from a
-    // script that bypasses the bridge. Settle `reply` with a refusal.
-    std::function<void(std::string_view label, std::shared_ptr<Responder::Sink> reply)> on_stray_message;
-};
 
 // The context outlives every view.
 GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
@@ -42,7 +28,7 @@ public:
     // `related` is the first view, whose web process this one joins; null for the first. Replies to
     // the page's messages reach it through `ui`.
     PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-             const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation,
+             const config::WindowSpec& spec, const PageHooks& hooks, Automation automation,
              std::shared_ptr<UiThread> ui);
     ~PageView();
     PageView(const PageView&) = delete;
@@ -62,7 +48,7 @@ private:
     static gboolean on_stray_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
     const config::AppContext& m_context;
-    const ViewHooks& m_hooks;
+    const PageHooks& m_hooks;
     std::shared_ptr<UiThread> m_ui;
     std::string m_label;
     std::string m_home;

@@ -35,12 +35,6 @@ struct Seen {
 class BridgeTest : public ::testing::Test {
 protected:
     BridgeTest() {
-        bridge.set_command_handler([this](shell::CommandCall& call) {
-            if (call.name == "unknown") return false;
-            seen.push_back({call.name, call.payload, call.window_label});
-            if (call.name != "dropped") call.responder.resolve("done");
-            return true;
-        });
         app->add_window("main");
         app->add_window("cook");
     }
@@ -61,7 +55,11 @@ protected:
                                 return {};
                             }};
     shell::ShellCommands shell_commands{context.grants, opener};
-    shell::Bridge bridge{context, shell_commands};
+    shell::Bridge bridge{context, shell_commands, [this](shell::CommandCall& call) {
+                             seen.push_back({call.name, call.payload, call.window_label});
+                             if (call.name != "dropped") call.responder.resolve("done");
+                             return true;
+                         }};
     std::shared_ptr<test_support::RecordingApp> app = std::make_shared<test_support::RecordingApp>();
     std::vector<Seen> seen;
 };

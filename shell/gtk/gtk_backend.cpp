@@ -1,8 +1,6 @@
 #include "shell/gtk/gtk_backend.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <thread>
 
 #include <fmt/format.h>
 
@@ -50,31 +48,18 @@ std::string no_display_text() {
     return "cannot open display: neither DISPLAY nor WAYLAND_DISPLAY is set";
 }
 
-#if PAVLUNE_AUTOMATION
-// Lets a test see how a later launch fares while this instance's UI thread does not answer: the
-// variable names the seconds to hold it.
-void hold_ui_thread_if_asked(const char* variable) {
-    const char* seconds = g_getenv(variable);
-    if (seconds == nullptr) return;
-    orvenko::log::target("orvenko_core").info("holding the UI thread for {} s", seconds);
-    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
-    orvenko::log::target("orvenko_core").info("UI thread released");
-}
-#endif
-
 }  // namespace
 
 GtkBackend::GtkBackend(int argc, char** argv)
-    : Backend(std::make_shared<MainLoopThread>()), m_argc(argc), m_argv(argv), m_args(argv, argv + argc) {}
+    : Backend(std::make_shared<MainLoopThread>()),
+      m_argc(argc),
+      m_argv(argv),
+      m_automation(make_automation(std::vector<std::string>(argv, argv + argc))) {}
 
-GtkBackend::~GtkBackend() { m_single_instance.reset(); }
+GtkBackend::~GtkBackend() = default;
 
-Automation GtkBackend::automation() const {
-#if PAVLUNE_AUTOMATION
-    // WebKitWebDriver starts the program with this argument.
-    if (std::ranges::find(m_args, std::string("--automation")) != m_args.end()) return Automation::On;
-#endif
-    return Automation::Off;
+RemoteControl GtkBackend::remote_control() const {
+    return m_automation->drives_views() ? RemoteControl::On : RemoteControl::Off;
 }
 
 Result<void> GtkBackend::init_impl(const config::AppContext& context) {
@@ -101,18 +86,14 @@ Result<LaunchOutcome> GtkBackend::open_application_impl(Instances instances, Lau
             g_application_hold(G_APPLICATION(m_gapp.get()));
             g_idle_add_once(
                 [](gpointer backend) {
-                    static_cast<GtkBackend*>(backend)->m_own_launch();
-#if PAVLUNE_AUTOMATION
-                    g_idle_add_once([](gpointer) { hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_SECONDS"); }, nullptr);
-#endif
+                    auto* self = static_cast<GtkBackend*>(backend);
+                    self->m_own_launch();
+                    self->m_automation->start_done();
                 },
                 this);
         },
         [this, later = std::move(launches.later)](std::vector<std::string> args, std::string cwd) {
-#if PAVLUNE_AUTOMATION
-            if (!std::exchange(m_held_on_second_launch, true))
-                hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_ON_SECOND_LAUNCH");
-#endif
+            m_automation->second_launch_arrived();
             later(std::move(args), std::move(cwd));
         });
     if (instances != Instances::One) return LaunchOutcome::Running;
@@ -160,24 +141,20 @@ std::vector<Monitor> GtkBackend::monitors_impl() const {
 
 void GtkBackend::prepare_pages_impl(const std::filesystem::path& data_dir, const PageHooks& hooks) {
     m_hooks = &hooks;
-    m_web_context = make_web_context(*m_context, data_dir, automation());
-#if PAVLUNE_AUTOMATION
-    if (automation() == Automation::On)
-        m_automation = std::make_unique<AutomationSessions>(m_web_context.get(), m_context->identity,
-                                                            [this] { return main_view(); });
-#endif
+    m_web_context = make_web_context(*m_context, data_dir);
+    m_automation->web_context_made(m_web_context.get(), m_context->identity, [this] { return main_view(); });
     m_icon = adopt(window_icon(m_context->assets));
 }
 
 std::shared_ptr<BackendWindow> GtkBackend::create_window_impl(const config::WindowSpec& spec,
                                                               const Placement& placement) {
-    auto page = std::make_unique<PageView>(m_web_context.get(), m_first_view, *m_context, spec, *m_hooks, automation(),
-                                           ui_thread());
+    auto page = std::make_unique<PageView>(m_web_context.get(), m_first_view, *m_context, spec, *m_hooks,
+                                           remote_control(), ui_thread());
     if (page->view() == nullptr) return nullptr;
     if (m_first_view == nullptr) m_first_view = page->view();
     auto window = std::make_shared<PageWindow>(spec, std::move(page), m_icon.get(), placement, ui_thread());
     gtk_application_add_window(m_gapp.get(), window->gtk_window());
-    if (automation() == Automation::On) window->close_with_view();
+    if (remote_control() == RemoteControl::On) window->close_with_view();
     m_windows.push_back(window);
     return window;
 }

@@ -11,15 +11,12 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/backend.h"
+#include "shell/gtk/automation.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
 #include "shell/gtk/shortcuts.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/webkit_ptr.h"
-
-#if PAVLUNE_AUTOMATION
-#include "shell/gtk/automation.h"
-#endif
 
 namespace shell::gtk {
 
@@ -46,16 +43,17 @@ protected:
     Result<void> add_shortcut_impl(const std::string& accelerator, std::function<void()> on_press) override;
 
 private:
-    Automation automation() const;
+    RemoteControl remote_control() const;
     WebKitWebView* main_view() const;
 
     int m_argc;
     char** m_argv;
-    std::vector<std::string> m_args;
+    std::unique_ptr<Automation> m_automation;
     const config::AppContext* m_context = nullptr;
     const PageHooks* m_hooks = nullptr;
     std::function<void()> m_own_launch;
     GObjectPtr<GtkApplication> m_gapp;
+    // Goes before the application it watches.
     std::unique_ptr<SingleInstance> m_single_instance;
     GlobalShortcuts m_shortcuts;
     GObjectPtr<WebKitWebContext> m_web_context;
@@ -64,11 +62,6 @@ private:
     WebKitWebView* m_first_view = nullptr;
     // The host owns the windows.
     std::vector<std::weak_ptr<PageWindow>> m_windows;
-#if PAVLUNE_AUTOMATION
-    std::unique_ptr<AutomationSessions> m_automation;
-    // The test switch that holds the UI thread on a second launch does so for the first one only.
-    bool m_held_on_second_launch = false;
-#endif
 };
 
 }  // namespace shell::gtk

@@ -97,8 +97,8 @@ void remove_what_would_hold_up_the_web_view(std::initializer_list<std::filesyste
 
 }  // namespace
 
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
-                                              Automation automation) {
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
+                                              const std::filesystem::path& data_dir) {
     auto data = (data_dir / "webkit").string();
     auto cache = (data_dir / "webkit-cache").string();
     remove_what_would_hold_up_the_web_view({data, cache});
@@ -111,12 +111,11 @@ GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context.page_scheme.c_str());
     webkit_web_context_register_uri_scheme(web_context.get(), context.page_scheme.c_str(), serve_asset_request,
                                            const_cast<config::AppContext*>(&context), nullptr);
-    if (automation == Automation::On) webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
     return web_context;
 }
 
 PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-                   const config::WindowSpec& spec, const PageHooks& hooks, Automation automation,
+                   const config::WindowSpec& spec, const PageHooks& hooks, RemoteControl remote_control,
                    std::shared_ptr<UiThread> ui)
     : m_context(context),
       m_hooks(hooks),
@@ -135,7 +134,7 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
                                                                            kBridgeWorld);
     webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), kRefusingHandler, nullptr);
 
-    gboolean controlled = automation == Automation::On;
+    gboolean controlled = remote_control == RemoteControl::On;
     // A widget starts with a floating reference; this owner takes it, the window adds its own.
     if (related)
         m_view = orvenko::glib::sink(

@@ -17,18 +17,18 @@
 
 namespace shell::gtk {
 
-enum class Automation { Off, On };
+// On: WebDriver drives the view (see automation.h).
+enum class RemoteControl { Off, On };
 
 // The context outlives every view.
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
-                                              Automation automation);
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir);
 
 class PageView {
 public:
     // `related` is the first view, whose web process this one joins; null for the first. Replies to
     // the page's messages reach it through `ui`.
     PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-             const config::WindowSpec& spec, const PageHooks& hooks, Automation automation,
+             const config::WindowSpec& spec, const PageHooks& hooks, RemoteControl remote_control,
              std::shared_ptr<UiThread> ui);
     ~PageView();
     PageView(const PageView&) = delete;

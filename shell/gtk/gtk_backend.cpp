@@ -7,7 +7,7 @@
 #include "base/glib_error.h"
 #include "base/log.h"
 #include "shell/gtk/error_dialog.h"
-#include "shell/gtk/ui_thread.h"
+#include "shell/gtk/main_loop_thread.h"
 #include "shell/host_builder.h"
 
 namespace shell {

@@ -10,12 +10,11 @@
 
 #include "config/app_context.h"
 #include "shell/shell.h"
+#include "shell/window_state.h"
 
 namespace shell {
 
 enum class PageHook { Off, On };
-
-enum WindowStateKind : unsigned { kWindowSize = 1u << 0, kWindowPosition = 1u << 1 };
 
 using SecondLaunchCallback =
     std::function<void(const std::shared_ptr<App>&, std::vector<std::string> args, std::string cwd)>;

@@ -9,6 +9,8 @@
 #include "base/log.h"
 #include "shell/asset_server.h"
 #include "shell/bridge_script.h"
+#include "shell/gtk/bridge_reply.h"
+#include "shell/page_origin.h"
 
 namespace shell::gtk {
 
@@ -95,17 +97,8 @@ void remove_what_would_hold_up_the_web_view(std::initializer_list<std::filesyste
 
 }  // namespace
 
-std::string page_uri(const config::AppContext& context, std::string_view page) {
-    return context.page_origin + "/" + std::string(page);
-}
-
-bool is_own_origin(const config::AppContext& context, std::string_view uri) {
-    return uri.starts_with(context.page_origin) &&
-           (uri.size() == context.page_origin.size() || uri[context.page_origin.size()] == '/');
-}
-
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
-                                              Automation automation) {
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
+                                              const std::filesystem::path& data_dir) {
     auto data = (data_dir / "webkit").string();
     auto cache = (data_dir / "webkit-cache").string();
     remove_what_would_hold_up_the_web_view({data, cache});
@@ -118,14 +111,15 @@ GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context,
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, context.page_scheme.c_str());
     webkit_web_context_register_uri_scheme(web_context.get(), context.page_scheme.c_str(), serve_asset_request,
                                            const_cast<config::AppContext*>(&context), nullptr);
-    if (automation == Automation::On) webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
     return web_context;
 }
 
 PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-                   const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation)
+                   const config::WindowSpec& spec, const PageHooks& hooks, RemoteControl remote_control,
+                   std::shared_ptr<UiThread> ui)
     : m_context(context),
       m_hooks(hooks),
+      m_ui(std::move(ui)),
       m_label(spec.label),
       m_home(page_uri(context, spec.url)),
       m_content(adopt(webkit_user_content_manager_new())) {
@@ -140,7 +134,7 @@ PageView::PageView(WebKitWebContext* web_context, WebKitWebView* related, const 
                                                                            kBridgeWorld);
     webkit_user_content_manager_register_script_message_handler_with_reply(m_content.get(), kRefusingHandler, nullptr);
 
-    gboolean controlled = automation == Automation::On;
+    gboolean controlled = remote_control == RemoteControl::On;
     // A widget starts with a floating reference; this owner takes it, the window adds its own.
     if (related)
         m_view = orvenko::glib::sink(
@@ -205,14 +199,20 @@ void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTe
 gboolean PageView::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data) {
     auto* self = static_cast<PageView*>(data);
-    self->m_hooks.on_message(self->m_label, self->m_view.get(), message, reply);
+    auto sink = make_bridge_reply(self->m_ui, message, reply);
+    const char* uri = webkit_web_view_get_uri(self->m_view.get());
+    orvenko::glib::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+    self->m_hooks.on_message({.label = self->m_label,
+                              .page_uri = uri ? std::optional<std::string_view>(uri) : std::nullopt,
+                              .text = text ? std::optional<std::string_view>(text.get()) : std::nullopt,
+                              .reply = std::move(sink)});
     return TRUE;
 }
 
 gboolean PageView::on_stray_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) {
     auto* self = static_cast<PageView*>(data);
-    self->m_hooks.on_stray_message(self->m_label, message, reply);
+    self->m_hooks.on_stray_message(self->m_label, make_bridge_reply(self->m_ui, message, reply));
     return TRUE;
 }
 

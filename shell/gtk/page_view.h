@@ -11,37 +11,25 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
-#include "shell/builder.h"
+#include "shell/backend.h"
 #include "shell/gtk/webkit_ptr.h"
+#include "shell/ui_thread.h"
 
 namespace shell::gtk {
 
-enum class Automation { Off, On };
-
-// What a view hands on to the rest of the shell. The object must outlive every view.
-struct ViewHooks {
-    // The URL opener's click hook in every page.
-    PageHook page_hook = PageHook::Off;
-    // A navigation or new window to another origin: handed to the URL opener.
-    std::function<void(const std::string& uri)> open_outside;
-    // A page's message on the bridge, with the view's label and a reply to settle.
-    std::function<void(const std::string& label, WebKitWebView* view, JSCValue* message,
-                       WebKitScriptMessageReply* reply)>
-        on_message;
-    // A message to the channel's old name in the page's own script world: from a frame, or from a
-    // script that bypasses the bridge. Settle `reply` with a refusal.
-    std::function<void(const std::string& label, JSCValue* message, WebKitScriptMessageReply* reply)> on_stray_message;
-};
+// On: WebDriver drives the view (see automation.h).
+enum class RemoteControl { Off, On };
 
 // The context outlives every view.
-GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir,
-                                              Automation automation);
+GObjectPtr<WebKitWebContext> make_web_context(const config::AppContext& context, const std::filesystem::path& data_dir);
 
 class PageView {
 public:
-    // `related` is the first view, whose web process this one joins; null for the first.
+    // `related` is the first view, whose web process this one joins; null for the first. Replies to
+    // the page's messages reach it through `ui`.
     PageView(WebKitWebContext* web_context, WebKitWebView* related, const config::AppContext& context,
-             const config::WindowSpec& spec, const ViewHooks& hooks, Automation automation);
+             const config::WindowSpec& spec, const PageHooks& hooks, RemoteControl remote_control,
+             std::shared_ptr<UiThread> ui);
     ~PageView();
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
@@ -60,7 +48,8 @@ private:
     static gboolean on_stray_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer self);
 
     const config::AppContext& m_context;
-    const ViewHooks& m_hooks;
+    const PageHooks& m_hooks;
+    std::shared_ptr<UiThread> m_ui;
     std::string m_label;
     std::string m_home;
     GObjectPtr<WebKitUserContentManager> m_content;
@@ -70,10 +59,5 @@ private:
     orvenko::glib::SignalConnection m_policy_signal;
     orvenko::glib::SignalConnection m_terminated_signal;
 };
-
-// The address of a page of the program, e.g. "pavlune://app/index.html".
-std::string page_uri(const config::AppContext& context, std::string_view page);
-
-bool is_own_origin(const config::AppContext& context, std::string_view uri);
 
 }  // namespace shell::gtk

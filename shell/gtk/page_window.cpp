@@ -37,10 +37,8 @@ void apply_size_limits(GtkWindow* window, const config::WindowSpec& spec) {
 }  // namespace
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-                       const Placement& placement, std::shared_ptr<UiThread> ui,
-                       const std::vector<WindowEventRule>& rules)
-    : Window(std::string(spec.label), std::move(ui)), m_page(std::move(page)), m_window(new_toplevel()) {
-    for (const auto& rule : rules) on_event(rule);
+                       const Placement& placement, std::shared_ptr<UiThread> ui)
+    : BackendWindow(std::string(spec.label), std::move(ui)), m_page(std::move(page)), m_window(new_toplevel()) {
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
@@ -82,10 +80,17 @@ void PageWindow::close_with_view() {
         m_window.get());
 }
 
-void PageWindow::retire() {
-    if (!m_alive) return;
+void PageWindow::retire_impl() {
     gtk_widget_hide(GTK_WIDGET(m_window.get()));
     m_page->detach();
+}
+
+void PageWindow::end_page_impl() { webkit_web_view_terminate_web_process(view()); }
+
+void PageWindow::close_impl() { gtk_widget_destroy(GTK_WIDGET(m_window.get())); }
+
+void PageWindow::run_script_impl(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 void PageWindow::perform(WindowOp op) {
@@ -123,9 +128,8 @@ Result<bool> PageWindow::query_focused() {
 
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
-SavedWindowState PageWindow::current_state() const {
+SavedWindowState PageWindow::current_state_impl() const {
     SavedWindowState state;
-    if (!m_alive) return state;
     int width = 0, height = 0, x = 0, y = 0;
     gtk_window_get_size(m_window.get(), &width, &height);
     gtk_window_get_position(m_window.get(), &x, &y);

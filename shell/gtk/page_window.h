@@ -1,6 +1,6 @@
 #pragma once
 // One program window: a GtkWindow holding one web view that shows one embedded page. Created and
-// destroyed on the UI thread; its operations may be called from any thread (see shell::Window).
+// destroyed on the UI thread; its operations as shell::BackendWindow says.
 
 #include <memory>
 #include <optional>
@@ -11,37 +11,37 @@
 #include <webkit2/webkit2.h>
 
 #include "config/app_context.h"
+#include "shell/backend.h"
 #include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
-#include "shell/gtk/window_placement.h"
-#include "shell/gtk/window_state.h"
-#include "shell/window.h"
 
 namespace shell::gtk {
 
-class PageWindow final : public Window {
+class PageWindow final : public BackendWindow {
 public:
-    // `rules` are the builder's rules, which see every window's events before the window's own.
     PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-               const Placement& placement, std::shared_ptr<UiThread> ui, const std::vector<WindowEventRule>& rules);
+               const Placement& placement, std::shared_ptr<UiThread> ui);
     ~PageWindow() override;
 
     // UI thread.
     GtkWindow* gtk_window() const { return m_window.get(); }
     WebKitWebView* view() const { return m_page ? m_page->view() : nullptr; }
-    // False once GTK has destroyed the window (a WebDriver session closing it, say).
-    bool alive() const { return m_alive; }
-    SavedWindowState current_state() const;
     // A WebDriver session closing the view destroys the window.
     void close_with_view();
-    // Hides the window and detaches its page (see PageView::detach), for a program on its way out.
-    void retire();
 
 protected:
     void perform(WindowOp op) override;
     Result<bool> query_visible() override;
     Result<bool> query_focused() override;
+
+    // False once GTK has destroyed the window.
+    bool alive_impl() const override { return m_alive; }
+    SavedWindowState current_state_impl() const override;
+    void run_script_impl(const std::string& script) override;
+    void retire_impl() override;
+    void end_page_impl() override;
+    void close_impl() override;
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

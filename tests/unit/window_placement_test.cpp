@@ -1,8 +1,7 @@
 // Saved window states from another screen layout: each file is read as the program reads it, then
 // placed on the monitors of this one.
 
-#include "shell/gtk/window_placement.h"
-#include "shell/builder.h"
+#include "shell/window_placement.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +11,8 @@
 
 namespace {
 
-using shell::gtk::Monitor;
-using shell::gtk::Placement;
+using shell::Monitor;
+using shell::Placement;
 
 const config::WindowSpec kResizable{.label = "main",
                                     .width = 1100,
@@ -49,11 +48,11 @@ TEST_P(SavedStateFile, OpensOnAMonitorThatExistsAtASizeThatFitsIt) {
     const auto& c = GetParam();
     auto file = temp.path() / ".window-state.json";
     std::ofstream(file) << c.file;
-    auto states = shell::gtk::load_window_states(file, shell::kWindowSize | shell::kWindowPosition);
+    auto states = shell::load_window_states(file, shell::kWindowSize | shell::kWindowPosition);
     auto saved = states.find(c.spec->label);
 
-    Placement placed = shell::gtk::place_window(
-        *c.spec, saved == states.end() ? std::nullopt : std::optional(saved->second), *c.monitors);
+    Placement placed =
+        shell::place_window(*c.spec, saved == states.end() ? std::nullopt : std::optional(saved->second), *c.monitors);
 
     EXPECT_EQ(placed.width, c.width);
     EXPECT_EQ(placed.height, c.height);

@@ -1,7 +1,6 @@
 // The window-state file: what a save writes is what a load gives back, limited to the kinds asked for.
 
-#include "shell/gtk/window_state.h"
-#include "shell/builder.h"
+#include "shell/window_state.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -21,7 +20,7 @@
 #include <thread>
 #include <tuple>
 
-namespace shell::gtk {
+namespace shell {
 
 bool operator==(const SavedWindowState& a, const SavedWindowState& b) {
     return std::tie(a.width, a.height, a.x, a.y) == std::tie(b.width, b.height, b.x, b.y);
@@ -37,14 +36,14 @@ void PrintTo(const SavedWindowState& s, std::ostream* out) {
     print("y", s.y);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell
 
 namespace {
 
-using shell::gtk::load_window_states;
-using shell::gtk::save_window_states;
-using shell::gtk::SavedWindowState;
-using shell::gtk::WindowStates;
+using shell::load_window_states;
+using shell::save_window_states;
+using shell::SavedWindowState;
+using shell::WindowStates;
 using test_support::LogCapture;
 using ::testing::HasSubstr;
 using namespace std::chrono_literals;

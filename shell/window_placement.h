@@ -8,9 +8,9 @@
 #include <span>
 
 #include "config/app_context.h"
-#include "shell/gtk/window_state.h"
+#include "shell/window_state.h"
 
-namespace shell::gtk {
+namespace shell {
 
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -33,4 +33,4 @@ struct Placement {
 Placement place_window(const config::WindowSpec& spec, const std::optional<SavedWindowState>& saved,
                        std::span<const Monitor> monitors);
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/ui_thread.h"
+#include "shell/gtk/main_loop_thread.h"
 
 #include <glib.h>
 

@@ -1,13 +1,15 @@
 #pragma once
-// Window size and position kept between runs in one JSON file of the data folder. Needs no GTK:
-// the file is read and written as plain data. UI thread (each call waits on the disk briefly).
+// Window size and position kept between runs in one JSON file of the data folder. UI thread (each
+// call waits on the disk briefly).
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 
-namespace shell::gtk {
+namespace shell {
+
+enum WindowStateKind : unsigned { kWindowSize = 1u << 0, kWindowPosition = 1u << 1 };
 
 struct SavedWindowState {
     std::optional<int> width, height;
@@ -23,4 +25,4 @@ WindowStates load_window_states(const std::filesystem::path& file, unsigned kind
 // Writes the file atomically (a temporary file renamed over it); a failure is logged, nothing more.
 void save_window_states(const std::filesystem::path& file, const WindowStates& states, unsigned kinds);
 
-}  // namespace shell::gtk
+}  // namespace shell

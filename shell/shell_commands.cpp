@@ -1,4 +1,4 @@
-#include "shell/gtk/shell_commands.h"
+#include "shell/shell_commands.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
@@ -65,4 +65,4 @@ void ShellCommands::window_op(App& app, const std::string& label, const Json& ar
     responder.resolve(nullptr);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -1,4 +1,4 @@
-#include "shell/gtk/window_state.h"
+#include "shell/window_state.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,9 +6,8 @@
 #include "base/files.h"
 #include "base/json_reader.h"
 #include "base/log.h"
-#include "shell/builder.h"
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
@@ -75,4 +74,4 @@ void save_window_states(const std::filesystem::path& file, const WindowStates& s
     if (!saved) shell_log().warn("cannot save the window state to {}: {}", file.string(), saved.error().message);
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "config/app_context.h"
-#include "shell/gtk/url_opener.h"
 #include "shell/shell.h"
+#include "shell/url_opener.h"
 
-namespace shell::gtk {
+namespace shell {
 
 class ShellCommands {
 public:
@@ -27,4 +27,4 @@ private:
     const UrlOpener& m_opener;
 };
 
-}  // namespace shell::gtk
+}  // namespace shell

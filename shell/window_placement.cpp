@@ -1,8 +1,8 @@
-#include "shell/gtk/window_placement.h"
+#include "shell/window_placement.h"
 
 #include <algorithm>
 
-namespace shell::gtk {
+namespace shell {
 
 namespace {
 
@@ -55,4 +55,4 @@ Placement place_window(const config::WindowSpec& spec, const std::optional<Saved
     return placement;
 }
 
-}  // namespace shell::gtk
+}  // namespace shell

@@ -122,7 +122,7 @@ Result<void> GtkShellApp::build(const config::AppContext& context) {
     // Measured here: without accelerated compositing the program starts about a quarter faster and
     // its web process needs about a third less memory; a user's own choice is kept.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-    if (!gtk_init_check(&m_argc, &m_argv)) return orvenko::fail(no_display_text(), kNoDisplay);
+    if (!gtk_init_check(&m_argc, &m_argv)) return orvenko::fail(no_display_text(), orvenko::Code::NoDisplay);
     if (webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40))
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
@@ -283,7 +283,7 @@ void GtkShellApp::save_window_states() {
 
 void GtkShellApp::open_outside(const std::string& uri) {
     auto opened = m_url_opener.open(uri);
-    if (!opened && opened.error().code != UrlOpener::kNotAllowed)
+    if (!opened && !opened.error().is(orvenko::Code::UrlNotAllowed))
         orvenko::log::target("orvenko_core").warn("cannot open {}: {}", uri, opened.error().message);
 }
 

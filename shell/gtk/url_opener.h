@@ -11,13 +11,12 @@ namespace shell::gtk {
 
 class UrlOpener {
 public:
-    // The error code of an address outside the patterns, so callers can tell it from a launch failure.
-    static constexpr int kNotAllowed = 1;
-
     UrlOpener() = default;
     explicit UrlOpener(std::vector<std::string_view> patterns) : m_enabled(true), m_patterns(std::move(patterns)) {}
 
     bool enabled() const { return m_enabled; }
+    // An address outside the patterns fails with Code::UrlNotAllowed, so that callers can tell it
+    // from the desktop's failure to open it.
     orvenko::Result<void> open(std::string_view url) const;
 
 private:

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "core/deep_links.h"
 #include "core/jobs.h"
+#include "shell/command_boundary.h"
 
 namespace pavlune {
 
@@ -117,7 +118,7 @@ void run_in_order(CommandCall& call, Body body, const Params&... params) {
     if (!read) return;
     auto& in_order = call.app->runtime().in_order();
     asio::post(in_order, [call = std::move(call), body = std::move(body), values = std::move(*read)]() mutable {
-        run_body(call, body, std::move(values));
+        shell::run_guarded(call, [&] { run_body(call, body, std::move(values)); });
     });
 }
 
@@ -126,10 +127,15 @@ void run_in_order(CommandCall& call, Body body, const Params&... params) {
 template <class Body, class... Params>
 void run_async(CommandCall& call, Body body, const Params&... params) {
     auto& runtime = call.app->runtime();
-    runtime.spawn([](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
-        auto read = read_or_reject(call, params...);
-        if (!read) co_return;
-        settle(call, co_await std::apply(body, std::move(*read)));
+    std::string name = "command " + call.name;
+    runtime.spawn(std::move(name), [](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
+        try {
+            auto read = read_or_reject(call, params...);
+            if (!read) co_return;
+            settle(call, co_await std::apply(body, std::move(*read)));
+        } catch (...) {
+            shell::reject_thrown(call, std::current_exception());
+        }
     }(std::move(call), std::move(body), params...));
 }
 
@@ -363,7 +369,7 @@ const Command* find_command(std::string_view name) {
 bool invoke_dispatch(CommandCall& call) {
     const Command* command = find_command(call.name);
     if (command == nullptr) return false;
-    command->handle(call);
+    shell::run_guarded(call, [&] { command->handle(call); });
     return true;
 }
 

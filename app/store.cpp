@@ -33,7 +33,9 @@ void announce(shell::App& app, std::string_view event) { app.emit(event, nullptr
 // nothing of it (the store's commands never reject), and the text names no item.
 template <class T>
 void note_failure(std::string_view operation, const orvenko::Result<T>& outcome) {
-    if (outcome || !orvenko::log::first_time(fmt::format("store {} {}", operation, outcome.error().code))) return;
+    if (outcome || !orvenko::log::first_time(fmt::format(
+                       "store {} {} {}", operation, orvenko::name_of(outcome.error().domain), outcome.error().code)))
+        return;
     orvenko::log::target("pavlune_lib").warn("store: {} failed: {}", operation, outcome.error().message);
 }
 

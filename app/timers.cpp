@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -60,8 +58,9 @@ void Timers::start(const std::shared_ptr<shell::App>& app, std::uint32_t step, s
         start_id = m_next_start++;
         m_entries[step] = TimerEntry{label, deadline, task, start_id};
     }
-    asio::co_spawn(
-        task->timer.get_executor(),
+    // A countdown that throws is logged by the runtime and leaves the list, as one that finished does.
+    shell::Runtime::spawn_on(
+        task->timer.get_executor(), fmt::format("countdown of step {}", step),
         [](std::shared_ptr<Timers> timers, std::shared_ptr<shell::App> app, std::shared_ptr<Countdown> task,
            std::uint32_t step, std::uint64_t start_id, std::string label) -> asio::awaitable<void> {
             std::error_code ended;
@@ -70,7 +69,7 @@ void Timers::start(const std::shared_ptr<shell::App>& app, std::uint32_t step, s
             countdown_finished(app, step, label);
             timers->remove_own(step, start_id);
         }(shared_from_this(), app, task, step, start_id, std::move(label)),
-        asio::detached);
+        [timers = shared_from_this(), step, start_id] { timers->remove_own(step, start_id); });
     orvenko::log::target("pavlune_lib::timers").info("timer start step {} {}s", step, secs);
 }
 

@@ -10,7 +10,8 @@
 namespace orvenko {
 
 inline Error curl_error(CURLcode code, std::string_view detail = {}) {
-    return Error(detail.empty() ? std::string(curl_easy_strerror(code)) : std::string(detail), static_cast<int>(code));
+    return Error(detail.empty() ? std::string(curl_easy_strerror(code)) : std::string(detail), Domain::Curl,
+                 static_cast<int>(code));
 }
 
 }  // namespace orvenko

@@ -18,7 +18,7 @@ namespace {
 
 std::string system_text(int error) { return std::error_code(error, std::system_category()).message(); }
 
-std::unexpected<Error> system_failure(int error) { return fail(system_text(error), error); }
+std::unexpected<Error> system_failure(int error) { return fail(Error(system_text(error), Domain::System, error)); }
 
 class OwnedDescriptor {
 public:

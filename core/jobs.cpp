@@ -135,9 +135,9 @@ void start_jobs(Guarded<std::vector<JobSpec>>& core_jobs, std::shared_ptr<shell:
     }
     for (auto& job : jobs) {
         if (const auto* interval = std::get_if<Interval>(&job.schedule))
-            app->runtime().spawn(interval_loop(app, job, *interval, clock));
+            app->runtime().spawn("job loop " + job.name, interval_loop(app, job, *interval, clock));
         else
-            app->runtime().spawn(daily_loop(app, job, std::get<Daily>(job.schedule), clock));
+            app->runtime().spawn("job loop " + job.name, daily_loop(app, job, std::get<Daily>(job.schedule), clock));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "base/log.h"
+#include "base/sqlite_error.h"
 #include "base/utf8.h"
 #include "base/weak_hold.h"
 #include "core/deep_links.h"
@@ -49,22 +50,18 @@ Found found_at(const fs::path& path) {
 // another program holds is better left to it.
 Error database_failure(std::string_view brand, const fs::path& file, Error error) {
     std::string advice;
-    switch (error.code & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
+    const auto primary = sqlite_primary_code(error);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
         advice = fmt::format(
             "Another program is using {}'s database, {}. Close it, or wait a moment, and start {} "
             "again.",
             brand, file.string(), brand);
-        break;
-    default:
+    else
         advice = fmt::format(
             "{} could not open its database, {}. To start afresh, move that file, with the {}-wal and {}-shm "
             "files beside it if there are any, to another folder and start {} again: it makes a new, empty "
             "database, and the moved files keep what they held.",
             brand, file.string(), file.filename().string(), file.filename().string(), brand);
-        break;
-    }
     error.message += "\n\n" + advice;
     return error;
 }

@@ -152,14 +152,14 @@ Connection::~Connection() = default;
 Result<Connection> Connection::open(const std::filesystem::path& path, const ConnectionSettings& settings) {
     const std::string& name = path.native();
     if (name.find('\0') != std::string::npos) {
-        return fail("the database path contains a NUL character", SQLITE_CANTOPEN);
+        return fail(sqlite_error("the database path contains a NUL character", SQLITE_CANTOPEN));
     }
     sqlite3* raw = nullptr;
     const int opened = sqlite3_open_v2(name.c_str(), &raw, settings.open_flags, nullptr);
     // SQLite hands out a connection object even when opening fails, to carry the message.
     std::unique_ptr<sqlite3, Closer> handle(raw);
     if (!handle) {
-        return fail("out of memory while opening the database", SQLITE_NOMEM);
+        return fail(sqlite_error("out of memory while opening the database", SQLITE_NOMEM));
     }
     // Turned on before anything can fail, so that every later error carries its extended code.
     sqlite3_extended_result_codes(handle.get(), 1);
@@ -174,7 +174,7 @@ Result<Connection> Connection::open(const std::filesystem::path& path, const Con
 
 Result<void> Connection::execute_batch(std::string_view sql) {
     if (!fits_sqlite_length(sql)) {
-        return fail("SQL text too long", SQLITE_TOOBIG);
+        return fail(sqlite_error("SQL text too long", SQLITE_TOOBIG));
     }
     const char* rest = sql.data();
     const char* const end = sql.data() + sql.size();
@@ -202,14 +202,14 @@ Result<void> Connection::execute_batch(std::string_view sql) {
 
 Result<std::shared_ptr<PreparedStatement>> Connection::prepare_new(std::string_view sql) {
     if (!fits_sqlite_length(sql)) {
-        return fail("SQL text too long", SQLITE_TOOBIG);
+        return fail(sqlite_error("SQL text too long", SQLITE_TOOBIG));
     }
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(m_handle.get(), sql.data(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
         return failure_of(m_handle.get());
     }
     if (raw == nullptr) {
-        return fail("the SQL text holds no statement", SQLITE_MISUSE);
+        return fail(sqlite_error("the SQL text holds no statement", SQLITE_MISUSE));
     }
     return std::make_shared<PreparedStatement>(raw);
 }

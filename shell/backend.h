@@ -92,7 +92,7 @@ public:
     // The thread that runs the main loop. Any thread.
     const std::shared_ptr<UiThread>& ui_thread() const { return m_ui; }
 
-    // Checks what the windows need: a display (an error with code kNoDisplay when none opens) and
+    // Checks what the windows need: a display (an error with Code::NoDisplay when none opens) and
     // the web-view runtime. `context` outlives the backend. Process's first thread, once, first.
     Result<void> init(const config::AppContext& context) { return init_impl(context); }
     // Joins the desktop session as the application the context names. With Instances::One, a

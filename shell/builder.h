@@ -20,10 +20,6 @@ using SecondLaunchCallback =
     std::function<void(const std::shared_ptr<App>&, std::vector<std::string> args, std::string cwd)>;
 using SetupStep = std::function<Result<void>(const std::shared_ptr<App>&)>;
 
-// The code of a build failure that comes from the desktop session, not from the web-view runtime:
-// no display could be opened.
-inline constexpr int kNoDisplay = 1;
-
 class Application {
 public:
     virtual ~Application() = default;

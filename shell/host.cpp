@@ -173,7 +173,7 @@ void Host::save_window_states() {
 
 void Host::open_outside(const std::string& uri) {
     auto opened = m_url_opener.open(uri);
-    if (!opened && opened.error().code != UrlOpener::kNotAllowed)
+    if (!opened && !opened.error().is(orvenko::Code::UrlNotAllowed))
         shell_log().warn("cannot open {}: {}", uri, opened.error().message);
 }
 

@@ -3,13 +3,15 @@
 // separate blocking pool for work that waits on the system. Created once, before the event loop
 // starts; alive until the process ends. Any thread may spawn.
 
+#include <exception>
 #include <functional>
+#include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
@@ -18,6 +20,19 @@
 #include <asio/use_awaitable.hpp>
 
 namespace shell {
+
+// How a task's owner puts its own state right after the task threw; the failure is logged already.
+using TaskFailed = std::function<void()>;
+
+// The end of a spawned task: an exception that left it is logged as "{} failed: {}" (the task's
+// name, what the exception says) under "orvenko_core", then the owner's `on_failure` runs. Nothing
+// a task throws is lost without a line.
+struct TaskEnd {
+    std::string name;
+    TaskFailed on_failure;
+
+    void operator()(const std::exception_ptr& thrown) const;
+};
 
 class Runtime {
 public:
@@ -35,10 +50,20 @@ public:
     using Strand = asio::strand<asio::io_context::executor_type>;
     Strand& in_order() { return m_in_order; }
 
-    // Starts a task and lets it run on its own: nothing awaits or cancels it.
-    void spawn(asio::awaitable<void> task) { asio::co_spawn(m_io, std::move(task), asio::detached); }
+    // Starts a task and lets it run on its own: nothing awaits or cancels it. `name` says in the log
+    // which task failed, if it throws (TaskEnd).
+    void spawn(std::string name, asio::awaitable<void> task, TaskFailed on_failure = {}) {
+        spawn_on(m_io.get_executor(), std::move(name), std::move(task), std::move(on_failure));
+    }
+    // The same on another executor of the runtime, such as a strand of the task's own.
+    template <class Executor>
+    static void spawn_on(const Executor& executor, std::string name, asio::awaitable<void> task,
+                         TaskFailed on_failure = {}) {
+        asio::co_spawn(executor, std::move(task), TaskEnd{std::move(name), std::move(on_failure)});
+    }
 
-    // Runs `work` on the blocking pool; the awaiting task resumes on a worker with its result.
+    // Runs `work` on the blocking pool; the awaiting task resumes on a worker with its result, or
+    // with what it threw: an exception must not end a thread of the pool, and with it the process.
     template <class Work>
     asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work);
 
@@ -55,13 +80,22 @@ private:
 template <class Work>
 asio::awaitable<std::invoke_result_t<Work>> Runtime::run_blocking(Work work) {
     using Value = std::invoke_result_t<Work>;
-    return asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
+    // The completion carries a value also when the work threw; the awaiting task never sees it.
+    static_assert(std::is_default_constructible_v<Value>);
+    return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Value)>(
         [this, work = std::move(work)](auto handler) mutable {
             asio::post(m_blocking, [work = std::move(work), handler = std::move(handler)]() mutable {
-                Value value = work();
+                std::exception_ptr thrown;
+                Value value{};
+                try {
+                    value = work();
+                } catch (...) {
+                    thrown = std::current_exception();
+                }
                 auto resume_on = asio::get_associated_executor(handler);
-                asio::post(resume_on, [handler = std::move(handler), value = std::move(value)]() mutable {
-                    std::move(handler)(std::move(value));
+                asio::post(resume_on, [handler = std::move(handler), thrown = std::move(thrown),
+                                       value = std::move(value)]() mutable {
+                    std::move(handler)(std::move(thrown), std::move(value));
                 });
             });
         },

@@ -13,9 +13,6 @@ namespace shell {
 
 class UrlOpener {
 public:
-    // The error code of an address outside the patterns, so callers can tell it from a launch failure.
-    static constexpr int kNotAllowed = 1;
-
     using Launch = std::function<orvenko::Result<void>(std::string_view url)>;
 
     // An opener the builder did not ask for: it refuses every address.
@@ -23,6 +20,8 @@ public:
     UrlOpener(std::vector<std::string_view> patterns, Launch launch)
         : m_patterns(std::move(patterns)), m_launch(std::move(launch)) {}
 
+    // An address outside the patterns fails with Code::UrlNotAllowed, so that callers can tell it
+    // from the desktop's failure to open it.
     orvenko::Result<void> open(std::string_view url) const;
 
 private:

@@ -67,7 +67,7 @@ Result<void> GtkBackend::init_impl(const config::AppContext& context) {
     // Measured here: without accelerated compositing the program starts about a quarter faster and
     // its web process needs about a third less memory; a user's own choice is kept.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
-    if (!gtk_init_check(&m_argc, &m_argv)) return orvenko::fail(no_display_text(), kNoDisplay);
+    if (!gtk_init_check(&m_argc, &m_argv)) return orvenko::fail(no_display_text(), orvenko::Code::NoDisplay);
     if (webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40))
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
@@ -169,7 +169,7 @@ void GtkBackend::show_error_dialog_impl(std::string_view caption, std::string_vi
     gtk::show_error_dialog(caption, text);
 }
 
-Result<void> GtkBackend::launch_url_impl(std::string_view url) {
+Result<void> open_with_default_handler(std::string_view url) {
     GError* raw = nullptr;
     if (!g_app_info_launch_default_for_uri(std::string(url).c_str(), nullptr, &raw)) {
         orvenko::glib::GErrorPtr error(raw);
@@ -177,6 +177,8 @@ Result<void> GtkBackend::launch_url_impl(std::string_view url) {
     }
     return {};
 }
+
+Result<void> GtkBackend::launch_url_impl(std::string_view url) { return open_with_default_handler(url); }
 
 Result<void> GtkBackend::add_shortcut_impl(const std::string& accelerator, std::function<void()> on_press) {
     return m_shortcuts.add(accelerator, std::move(on_press));

@@ -20,6 +20,9 @@
 
 namespace shell::gtk {
 
+// Hands an address to GIO's default handler for it; GIO's own error when none takes it. Any thread.
+Result<void> open_with_default_handler(std::string_view url);
+
 class GtkBackend final : public Backend {
 public:
     // The constructing thread becomes the UI thread. `argc` and `argv` are the process's and stay

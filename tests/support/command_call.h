@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ struct Reply {
     shell::Json value() const { return shell::Json::parse(json); }
     bool operator==(const Reply&) const = default;
 };
+
+inline void PrintTo(const Reply& reply, std::ostream* out) {
+    *out << (reply.ok ? "resolved " : "rejected ") << reply.json;
+}
 
 class ReplySink final : public shell::Responder::Sink {
 public:

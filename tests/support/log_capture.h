@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@ struct LogRecord {
 
     bool operator==(const LogRecord&) const = default;
 };
+
+inline void PrintTo(const LogRecord& record, std::ostream* out) {
+    const auto level = spdlog::level::to_string_view(record.level);
+    out->write(level.data(), static_cast<std::streamsize>(level.size()));
+    *out << " " << record.text;
+}
 
 class LogCapture {
 public:

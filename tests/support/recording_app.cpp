@@ -1,6 +1,7 @@
 #include "tests/support/recording_app.h"
 
 #include <future>
+#include <stdexcept>
 
 namespace test_support {
 
@@ -25,7 +26,13 @@ FakeWindow::FakeWindow(std::string label)
 
 void FakeWindow::perform(shell::WindowOp op) {
     std::scoped_lock lock(m_mutex);
+    if (m_thrown_by_actions) throw std::runtime_error(*m_thrown_by_actions);
     m_actions.emplace_back(name_of(op));
+}
+
+void FakeWindow::throw_on_actions(std::string what) {
+    std::scoped_lock lock(m_mutex);
+    m_thrown_by_actions = std::move(what);
 }
 
 shell::Result<bool> FakeWindow::query_visible() {
@@ -68,6 +75,8 @@ std::shared_ptr<shell::Window> RecordingApp::window(std::string_view label) { re
 void RecordingApp::deliver_event(const std::optional<std::string>& label, const std::string& event,
                                  const std::string& payload_json) {
     std::scoped_lock lock(m_mutex);
+    if (auto thrown = m_thrown_by_events.find(event); thrown != m_thrown_by_events.end())
+        throw std::runtime_error(thrown->second);
     m_events.push_back({label, event, shell::Json::parse(payload_json)});
 }
 
@@ -125,6 +134,11 @@ void RecordingApp::set_app_data_dir(shell::Result<std::filesystem::path> folder)
 void RecordingApp::refuse_shortcuts(std::string error_text) {
     std::scoped_lock lock(m_mutex);
     m_shortcut_refusal = std::move(error_text);
+}
+
+void RecordingApp::throw_on_event(std::string name, std::string what) {
+    std::scoped_lock lock(m_mutex);
+    m_thrown_by_events.insert_or_assign(std::move(name), std::move(what));
 }
 
 void RecordingApp::stop_runtime() { m_runtime.reset(); }

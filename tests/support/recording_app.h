@@ -27,6 +27,10 @@ public:
     void answer_visible(shell::Result<bool> answer);
     void answer_focused(shell::Result<bool> answer);
 
+    // From now on every action throws std::runtime_error with this text, as a backend whose window
+    // system went away might.
+    void throw_on_actions(std::string what);
+
     std::vector<std::string> actions() const;
     std::size_t rule_count() const;
     // Runs the rules attached to this window, as the shell does for an event of the window.
@@ -40,6 +44,7 @@ protected:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_actions;
+    std::optional<std::string> m_thrown_by_actions;
     shell::Result<bool> m_visible = false;
     shell::Result<bool> m_focused = false;
 };
@@ -81,6 +86,9 @@ public:
     void set_app_data_dir(shell::Result<std::filesystem::path> folder);
     // From now on register_shortcut refuses with this text, as when another program holds the keys.
     void refuse_shortcuts(std::string error_text);
+    // From now on delivering the event `name` throws std::runtime_error with this text, so that
+    // whatever emits it throws.
+    void throw_on_event(std::string name, std::string what);
 
     // Ends the runtime and drops the tasks still on it (endless job loops hold the application and
     // would keep it alive). Nothing may use the runtime afterwards.
@@ -106,6 +114,7 @@ private:
     std::vector<EmittedEvent> m_events;
     std::vector<RegisteredShortcut> m_shortcuts;
     std::optional<std::string> m_shortcut_refusal;
+    std::map<std::string, std::string, std::less<>> m_thrown_by_events;
     std::vector<std::string> m_args{"pavlune"};
     shell::Result<std::filesystem::path> m_data_dir = orvenko::fail("no data folder set by the test");
     std::vector<int> m_exit_codes;

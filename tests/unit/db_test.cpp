@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "app/schema.h"
+#include "base/sqlite_error.h"
 #include "core/sqlite.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,7 @@ TEST_F(DbOpen, FirstFailingSchemaTextStopsTheOpen) {
         const auto failed = Db::open(path, schema);
         ASSERT_FALSE(failed);
         EXPECT_FALSE(failed.error().message.empty());
+        EXPECT_EQ(failed.error().domain, orvenko::Domain::Sqlite);
         EXPECT_NE(failed.error().code, SQLITE_OK);
 
         auto inspect = open_db(path, {});
@@ -225,7 +227,7 @@ TEST_F(DbOpen, FileThatIsNotADatabaseFailsAndIsLeftByteForByte) {
 
         const auto opened = Db::open(db_path(), kitchen_schema());
         ASSERT_FALSE(opened);
-        EXPECT_EQ(opened.error().code & 0xFF, SQLITE_NOTADB) << opened.error().message;
+        EXPECT_EQ(orvenko::sqlite_primary_code(opened.error()), SQLITE_NOTADB) << opened.error().message;
         EXPECT_EQ(read_bytes(db_path()), content);
         EXPECT_EQ(folder_listing(m_folder.path()), before);
     }
@@ -503,7 +505,7 @@ protected:
     static void expect_writes_fail(Db& db, int failure_code) {
         const auto set = db.set_setting("notifications", "1");
         ASSERT_FALSE(set);
-        EXPECT_EQ(set.error().code & 0xFF, failure_code) << set.error().message;
+        EXPECT_EQ(orvenko::sqlite_primary_code(set.error()), failure_code) << set.error().message;
         EXPECT_FALSE(set.error().message.empty());
         EXPECT_EQ(db.get_setting("notifications"), "0");
 

@@ -8,6 +8,7 @@
 #include "app/schema.h"
 #include "app/timers.h"
 #include "base/log.h"
+#include "config/build_info.h"
 #include "core/chat_stream.h"
 #include "core/deep_links.h"
 #include "core/events.h"
@@ -16,8 +17,8 @@
 namespace pavlune {
 
 orvenko::ProductInfo make_product() {
-    return orvenko::ProductInfo::make("pavlune", "Pavlune", "#C4572A", "🍳", "Turn what you have into dinner.",
-                                      "orvenko-pavlune");
+    return orvenko::ProductInfo::make(config::kProductId, config::kProductName, "#C4572A", "🍳", config::kTagline,
+                                      config::kLinkScheme);
 }
 
 orvenko::AppSpec make_app_spec() {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 #include "app/args.h"
+#include "app/command_table.h"
 #include "app/commands.h"
 #include "app/store.h"
 #include "app/timers.h"
@@ -139,217 +142,183 @@ void run_async(CommandCall& call, Body body, const Params&... params) {
     }(std::move(call), std::move(body), params...));
 }
 
-// A command's handler runs it on the UI thread (run_sync), after the database commands before it
-// (run_in_order), or hands it to a task (run_async).
+// A command as the dispatcher finds it: the table's name and the handler that reads the
+// parameters, runs the body as the table says and settles the call.
 struct Command {
     std::string_view name;
     void (*handle)(CommandCall&);
 };
 
-constexpr std::array kCommands{
-    Command{"product_info",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](std::shared_ptr<Core> core) { return orvenko::commands::product_info(*core); },
-                    StateParam<Core>{"core"});
-            }},
-    Command{"window_show",
-            [](CommandCall& c) {
-                run_sync(
-                    c,
-                    [](std::shared_ptr<shell::App> app, std::string label) {
-                        orvenko::commands::window_show(*app, label);
-                    },
-                    AppParam{}, ArgParam<std::string>{"label"});
-            }},
-    Command{"window_hide",
-            [](CommandCall& c) {
-                run_sync(
-                    c,
-                    [](std::shared_ptr<shell::App> app, std::string label) {
-                        orvenko::commands::window_hide(*app, label);
-                    },
-                    AppParam{}, ArgParam<std::string>{"label"});
-            }},
-    Command{"keep_awake", [](CommandCall& c) { run_sync(c, orvenko::commands::keep_awake, ArgParam<bool>{"on"}); }},
-    Command{"settings_all",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](CorePtr core) { return orvenko::commands::settings_all(*core); }, StateParam<Core>{"core"});
-            }},
-    Command{"settings_set",
-            [](CommandCall& c) {
-                run_in_order(
-                    c,
-                    [](CorePtr core, std::string key, std::string value) {
-                        return orvenko::commands::settings_set(*core, key, value);
-                    },
-                    StateParam<Core>{"core"}, ArgParam<std::string>{"key"}, ArgParam<std::string>{"value"});
-            }},
-    Command{"shopping_clear_checked",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }, AppParam{},
-                    StateParam<Core>{"core"});
-            }},
-    Command{"shopping_remove",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); },
-                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
-            }},
-    Command{"shopping_toggle",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); },
-                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::int64_t>{"id"});
-            }},
-    Command{"shopping_add_many",
-            [](CommandCall& c) {
-                run_in_order(
-                    c,
-                    [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id,
-                       OptionalText recipe_name) {
-                        return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
-                    },
-                    AppParam{}, StateParam<Core>{"core"}, BoundedArgParam<std::vector<std::string>>{"items"},
-                    ArgParam<OptionalText>{"recipeId"}, BoundedArgParam<OptionalText>{"recipeName"});
-            }},
-    Command{"shopping_add",
-            [](CommandCall& c) {
-                run_in_order(
-                    c,
-                    [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id, OptionalText recipe_name) {
-                        return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
-                    },
-                    AppParam{}, StateParam<Core>{"core"}, BoundedArgParam<std::string>{"text"},
-                    ArgParam<OptionalText>{"recipeId"}, BoundedArgParam<OptionalText>{"recipeName"});
-            }},
-    Command{"shopping_list",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](CorePtr core) { return store::shopping_list(*core); }, StateParam<Core>{"core"});
-            }},
-    Command{"fav_toggle",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); },
-                    AppParam{}, StateParam<Core>{"core"}, ArgParam<Favorite>{"fav"});
-            }},
-    Command{"fav_list",
-            [](CommandCall& c) {
-                run_in_order(
-                    c, [](CorePtr core) { return store::fav_list(*core); }, StateParam<Core>{"core"});
-            }},
-    Command{"api_get",
-            [](CommandCall& c) {
-                run_async(
-                    c,
-                    [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
-                        return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
-                    },
-                    AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"path"},
-                    ArgParam<std::optional<std::uint64_t>>{"maxAgeSec"});
-            }},
-    Command{"startup_get",
-            [](CommandCall& c) { run_async(c, orvenko::commands::startup_get, AppParam{}, StateParam<Core>{"core"}); }},
-    Command{"startup_set",
-            [](CommandCall& c) {
-                run_async(c, orvenko::commands::startup_set, AppParam{}, StateParam<Core>{"core"},
-                          ArgParam<bool>{"enabled"});
-            }},
-    Command{"js_log",
-            [](CommandCall& c) {
-                run_sync(c, orvenko::commands::js_log, ArgParam<std::string>{"level"}, ArgParam<std::string>{"msg"});
-            }},
-    Command{"test_toast",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](AppPtr app, CorePtr core) { orvenko::commands::test_toast(app, *core); }, AppParam{},
-                    StateParam<Core>{"core"});
-            }},
-    Command{"timers_list",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](TimersPtr timers) { return timers->list(); }, StateParam<Timers>{"timers"});
-            }},
-    Command{"timer_cancel",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](TimersPtr timers, std::uint32_t step) { timers->cancel(step); }, StateParam<Timers>{"timers"},
-                    ArgParam<std::uint32_t>{"step"});
-            }},
-    Command{"timer_start",
-            [](CommandCall& c) {
-                run_sync(
-                    c,
-                    [](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs, std::string label) {
-                        timers->start(app, step, secs, std::move(label));
-                    },
-                    AppParam{}, StateParam<Timers>{"timers"}, ArgParam<std::uint32_t>{"step"},
-                    ArgParam<std::uint64_t>{"secs"}, BoundedArgParam<std::string>{"label"});
-            }},
-    Command{"cook_current",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](CookPtr cook) { return cook_current(*cook); }, StateParam<CookState>{"cook"});
-            }},
-    Command{"cook_close",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](AppPtr app, CookPtr cook, TimersPtr timers) { cook_close(*app, *cook, *timers); }, AppParam{},
-                    StateParam<CookState>{"cook"}, StateParam<Timers>{"timers"});
-            }},
-    Command{
-        "run_job",
-        [](CommandCall& c) {
-            run_async(
-                c, [](AppPtr app, CorePtr core, std::string id) { return orvenko::run_job(app, *core, std::move(id)); },
-                AppParam{}, StateParam<Core>{"core"}, ArgParam<std::string>{"id"});
-        }},
-    Command{"cook_open",
-            [](CommandCall& c) {
-                run_async(
-                    c,
-                    [](AppPtr app, CorePtr core, CookPtr cook, std::string recipe_id) {
-                        return cook_open(app, core, cook, std::move(recipe_id));
-                    },
-                    AppParam{}, StateParam<Core>{"core"}, StateParam<CookState>{"cook"},
-                    ArgParam<std::string>{"recipeId"});
-            }},
-    Command{"chat_open",
-            [](CommandCall& c) {
-                run_sync(
-                    c,
-                    [](AppPtr app, CorePtr core, ChatsPtr chats, std::string body) {
-                        return chats->open(*app, core->http, std::move(body));
-                    },
-                    AppParam{}, StateParam<Core>{"core"}, StateParam<orvenko::ChatStreams>{"chats"},
-                    ArgParam<std::string>{"body"});
-            }},
-    Command{"chat_read",
-            [](CommandCall& c) {
-                run_async(
-                    c,
-                    [](ChatsPtr chats, std::uint64_t stream) -> asio::awaitable<orvenko::Result<Json>> {
-                        auto piece = co_await chats->read(stream);
-                        if (!piece) co_return std::unexpected(std::move(piece.error()));
-                        co_return orvenko::to_json(*piece);
-                    },
-                    StateParam<orvenko::ChatStreams>{"chats"}, ArgParam<std::uint64_t>{"stream"});
-            }},
-    Command{"chat_cancel",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](ChatsPtr chats, std::uint64_t stream) { chats->cancel(stream); },
-                    StateParam<orvenko::ChatStreams>{"chats"}, ArgParam<std::uint64_t>{"stream"});
-            }},
-    Command{"frontend_ready",
-            [](CommandCall& c) {
-                run_sync(
-                    c, [](CorePtr core) { return orvenko::frontend_ready(*core); }, StateParam<Core>{"core"});
-            }},
+// A command's name as a template argument, looked up in the table at compile time.
+template <std::size_t N>
+struct CommandName {
+    char text[N];
+    constexpr CommandName(const char (&name)[N]) { std::copy_n(name, N, text); }
+    constexpr std::string_view view() const { return {text, N - 1}; }
 };
+
+constexpr const CommandSpec* find_spec(std::string_view name) {
+    for (const auto& spec : kCommandTable)
+        if (spec.name == name) return &spec;
+    return nullptr;
+}
+
+// The key that names a shared object in the refusal while it is not registered.
+constexpr std::string_view state_key(std::type_identity<Core>) { return "core"; }
+constexpr std::string_view state_key(std::type_identity<Timers>) { return "timers"; }
+constexpr std::string_view state_key(std::type_identity<CookState>) { return "cook"; }
+constexpr std::string_view state_key(std::type_identity<orvenko::ChatStreams>) { return "chats"; }
+
+template <class Param>
+constexpr bool kReadsArgument = false;
+template <class T>
+constexpr bool kReadsArgument<ArgParam<T>> = true;
+template <class T>
+constexpr bool kReadsArgument<BoundedArgParam<T>> = true;
+
+// A parameter of the kind an entry names, with its key: an argument takes the next of the table's
+// keys, which `keys` holds; a shared object is named after its type.
+constexpr AppParam make_param(std::type_identity<AppParam>, std::span<const std::string_view>&) { return {}; }
+template <class T>
+constexpr StateParam<T> make_param(std::type_identity<StateParam<T>>, std::span<const std::string_view>&) {
+    return {state_key(std::type_identity<T>{})};
+}
+template <class Param>
+requires kReadsArgument<Param>
+constexpr Param make_param(std::type_identity<Param>, std::span<const std::string_view>& keys) {
+    const std::string_view key = keys.front();
+    keys = keys.subspan(1);
+    return {key};
+}
+
+template <class T>
+constexpr bool kIsAwaitable = false;
+template <class T>
+constexpr bool kIsAwaitable<asio::awaitable<T>> = true;
+
+template <class... Params>
+constexpr std::tuple<Params...> make_params(std::span<const std::string_view> keys) {
+    // A braced list is evaluated in order, so the arguments take the keys in reading order.
+    return std::tuple<Params...>{make_param(std::type_identity<Params>{}, keys)...};
+}
+
+template <CommandName Name, class Body, class... Params>
+void handle(CommandCall& call) {
+    constexpr const CommandSpec* spec = find_spec(Name.view());
+    constexpr Runs runs = spec->runs;
+    static constexpr std::tuple<Params...> params = make_params<Params...>(spec->args);
+    std::apply(
+        [&call](const Params&... param) {
+            if constexpr (runs == Runs::Sync)
+                run_sync(call, Body{}, param...);
+            else if constexpr (runs == Runs::InOrder)
+                run_in_order(call, Body{}, param...);
+            else
+                run_async(call, Body{}, param...);
+        },
+        params);
+}
+
+// The table's command `Name` bound to its body, which takes `Params` in reading order. How it runs
+// and the keys of its arguments are the table's; a body that does not fit the way it runs, or an
+// argument more or fewer than the table's keys, does not compile.
+template <CommandName Name, class... Params, class Body>
+consteval Command bind(Body) {
+    constexpr const CommandSpec* spec = find_spec(Name.view());
+    static_assert(spec != nullptr, "the command table has no command of this name");
+    static_assert(spec == nullptr || (std::size_t{kReadsArgument<Params>} + ... + 0) == spec->args.size(),
+                  "the body reads a different number of arguments than the table has keys");
+    static_assert(spec == nullptr || (spec->runs == Runs::Async) ==
+                                         kIsAwaitable<std::invoke_result_t<Body, typename Params::Value...>>,
+                  "a body that gives a task runs async, and only such a body");
+    static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
+                  "a body holds nothing: the handler makes it afresh for each call");
+    return Command{spec->name, &handle<Name, Body, Params...>};
+}
+
+constexpr std::array kCommands{
+    bind<"product_info", StateParam<Core>>([](CorePtr core) { return orvenko::commands::product_info(*core); }),
+    bind<"window_show", AppParam, ArgParam<std::string>>(
+        [](AppPtr app, std::string label) { orvenko::commands::window_show(*app, label); }),
+    bind<"window_hide", AppParam, ArgParam<std::string>>(
+        [](AppPtr app, std::string label) { orvenko::commands::window_hide(*app, label); }),
+    bind<"keep_awake", ArgParam<bool>>([](bool on) { orvenko::commands::keep_awake(on); }),
+    bind<"settings_all", StateParam<Core>>([](CorePtr core) { return orvenko::commands::settings_all(*core); }),
+    bind<"settings_set", StateParam<Core>, ArgParam<std::string>, ArgParam<std::string>>(
+        [](CorePtr core, std::string key, std::string value) {
+            return orvenko::commands::settings_set(*core, key, value);
+        }),
+    bind<"shopping_clear_checked", AppParam, StateParam<Core>>(
+        [](AppPtr app, CorePtr core) { store::shopping_clear_checked(*app, *core); }),
+    bind<"shopping_remove", AppParam, StateParam<Core>, ArgParam<std::int64_t>>(
+        [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); }),
+    bind<"shopping_toggle", AppParam, StateParam<Core>, ArgParam<std::int64_t>>(
+        [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); }),
+    bind<"shopping_add_many", AppParam, StateParam<Core>, BoundedArgParam<std::vector<std::string>>,
+         ArgParam<OptionalText>, BoundedArgParam<OptionalText>>(
+        [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id, OptionalText recipe_name) {
+            return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
+        }),
+    bind<"shopping_add", AppParam, StateParam<Core>, BoundedArgParam<std::string>, ArgParam<OptionalText>,
+         BoundedArgParam<OptionalText>>(
+        [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id, OptionalText recipe_name) {
+            return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
+        }),
+    bind<"shopping_list", StateParam<Core>>([](CorePtr core) { return store::shopping_list(*core); }),
+    bind<"fav_toggle", AppParam, StateParam<Core>, ArgParam<Favorite>>(
+        [](AppPtr app, CorePtr core, Favorite fav) { return store::fav_toggle(*app, *core, fav); }),
+    bind<"fav_list", StateParam<Core>>([](CorePtr core) { return store::fav_list(*core); }),
+    bind<"api_get", AppParam, StateParam<Core>, ArgParam<std::string>, ArgParam<std::optional<std::uint64_t>>>(
+        [](AppPtr app, CorePtr core, std::string path, std::optional<std::uint64_t> max_age) {
+            return orvenko::commands::api_get(app, core->http, core->db, std::move(path), max_age);
+        }),
+    bind<"startup_get", AppParam, StateParam<Core>>(
+        [](AppPtr app, CorePtr core) { return orvenko::commands::startup_get(std::move(app), std::move(core)); }),
+    bind<"startup_set", AppParam, StateParam<Core>, ArgParam<bool>>([](AppPtr app, CorePtr core, bool enabled) {
+        return orvenko::commands::startup_set(std::move(app), std::move(core), enabled);
+    }),
+    bind<"js_log", ArgParam<std::string>, ArgParam<std::string>>(
+        [](std::string level, std::string msg) { orvenko::commands::js_log(level, msg); }),
+    bind<"test_toast", AppParam, StateParam<Core>>(
+        [](AppPtr app, CorePtr core) { orvenko::commands::test_toast(app, *core); }),
+    bind<"timers_list", StateParam<Timers>>([](TimersPtr timers) { return timers->list(); }),
+    bind<"timer_cancel", StateParam<Timers>, ArgParam<std::uint32_t>>(
+        [](TimersPtr timers, std::uint32_t step) { timers->cancel(step); }),
+    bind<"timer_start", AppParam, StateParam<Timers>, ArgParam<std::uint32_t>, ArgParam<std::uint64_t>,
+         BoundedArgParam<std::string>>([](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs,
+                                          std::string label) { timers->start(app, step, secs, std::move(label)); }),
+    bind<"cook_current", StateParam<CookState>>([](CookPtr cook) { return cook_current(*cook); }),
+    bind<"cook_close", AppParam, StateParam<CookState>, StateParam<Timers>>(
+        [](AppPtr app, CookPtr cook, TimersPtr timers) { cook_close(*app, *cook, *timers); }),
+    bind<"run_job", AppParam, StateParam<Core>, ArgParam<std::string>>(
+        [](AppPtr app, CorePtr core, std::string id) { return orvenko::run_job(app, *core, std::move(id)); }),
+    bind<"cook_open", AppParam, StateParam<Core>, StateParam<CookState>, ArgParam<std::string>>(
+        [](AppPtr app, CorePtr core, CookPtr cook, std::string recipe_id) {
+            return cook_open(app, core, cook, std::move(recipe_id));
+        }),
+    bind<"chat_open", AppParam, StateParam<Core>, StateParam<orvenko::ChatStreams>, ArgParam<std::string>>(
+        [](AppPtr app, CorePtr core, ChatsPtr chats, std::string body) {
+            return chats->open(*app, core->http, std::move(body));
+        }),
+    bind<"chat_read", StateParam<orvenko::ChatStreams>, ArgParam<std::uint64_t>>(
+        [](ChatsPtr chats, std::uint64_t stream) -> asio::awaitable<orvenko::Result<Json>> {
+            auto piece = co_await chats->read(stream);
+            if (!piece) co_return std::unexpected(std::move(piece.error()));
+            co_return orvenko::to_json(*piece);
+        }),
+    bind<"chat_cancel", StateParam<orvenko::ChatStreams>, ArgParam<std::uint64_t>>(
+        [](ChatsPtr chats, std::uint64_t stream) { chats->cancel(stream); }),
+    bind<"frontend_ready", StateParam<Core>>([](CorePtr core) { return orvenko::frontend_ready(*core); }),
+};
+
+// Every command of the table has exactly one body.
+constexpr bool binds_each_command_once() {
+    if (kCommands.size() != std::size(kCommandTable)) return false;
+    for (const auto& spec : kCommandTable)
+        if (std::ranges::count(kCommands, spec.name, &Command::name) != 1) return false;
+    return true;
+}
+static_assert(binds_each_command_once(), "each command of the table is bound to one body");
 
 constexpr auto kShortestName =
     std::ranges::min(kCommands, {}, [](const Command& c) { return c.name.size(); }).name.size();

@@ -1,5 +1,6 @@
 #pragma once
 // The one command handler of the program: every command a page invokes reaches native code here.
+// The commands, how each runs and the keys of its arguments are app/command_table.json's.
 
 #include "shell/shell.h"
 

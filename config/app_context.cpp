@@ -8,14 +8,13 @@ namespace config {
 
 namespace {
 
-constexpr std::string_view kPageScheme = "pavlune";
-constexpr std::string_view kPageOrigin = "pavlune://app";
+std::string title_with(std::string_view what) { return std::string(kProductName) + " — " + std::string(what); }
 
 std::vector<WindowSpec> window_specs() {
     return {
         {.label = "main",
          .url = "index.html",
-         .title = "Pavlune",
+         .title = std::string(kProductName),
          .width = 1100,
          .height = 740,
          .min_width = 780,
@@ -29,7 +28,7 @@ std::vector<WindowSpec> window_specs() {
          .background_color = {0xFB, 0xF6, 0xEF, 255}},
         {.label = "cook",
          .url = "cook.html",
-         .title = "Pavlune — Cook mode",
+         .title = title_with("Cook mode"),
          .width = 440,
          .height = 600,
          .min_width = 360,
@@ -43,7 +42,7 @@ std::vector<WindowSpec> window_specs() {
          .background_color = {0x2A, 0x21, 0x18, 255}},
         {.label = "quickadd",
          .url = "quickadd.html",
-         .title = "Pavlune — Add to list",
+         .title = title_with("Add to list"),
          .width = 480,
          .height = 150,
          .min_width = std::nullopt,
@@ -98,20 +97,21 @@ std::string web_origin(std::string_view product_id) {
 }
 
 AppContext make_app_context(AssetTable assets, std::string_view origin) {
+    // The pages' own scheme is named after the product.
+    const std::string page_origin = std::string(kProductId) + "://app";
     return AppContext{
-        .identity = {.product_name = "Pavlune",
+        .identity = {.product_name = kProductName,
                      .version = kPackageVersion,
                      .identifier = kApplicationId,
-                     .description = "Pavlune — turn what you have into dinner: recipes, cook mode with "
-                                    "timers, shopping list",
-                     .package_name = "pavlune"},
+                     .description = kDescription,
+                     .package_name = kProductId},
         .windows = window_specs(),
-        .page_origin = std::string(kPageOrigin),
-        .page_scheme = std::string(kPageScheme),
+        .page_origin = page_origin,
+        .page_scheme = std::string(kProductId),
         // The bridge is a script-message channel that answers only the page origin, so the page
         // origin stands where the policy names the bridge's origin.
-        .content_security_policy = content_security_policy(kPageOrigin, origin),
-        .deep_link_schemes = {"orvenko-pavlune"},
+        .content_security_policy = content_security_policy(page_origin, origin),
+        .deep_link_schemes = {kLinkScheme},
         .grants = grants(),
         .assets = assets,
     };

@@ -19,7 +19,7 @@ struct Rgba {
 struct WindowSpec {
     std::string_view label;
     std::string_view url;
-    std::string_view title;
+    std::string title;
     int width;
     int height;
     std::optional<int> min_width;
@@ -50,7 +50,8 @@ struct Grants {
 struct AppContext {
     Identity identity;
     std::vector<WindowSpec> windows;
-    // The origin under which the pages are served and reach the bridge, e.g. "pavlune://app".
+    // The origin under which the pages are served and reach the bridge: the page scheme, named
+    // after the product id, with the host "app".
     std::string page_origin;
     std::string page_scheme;
     std::string content_security_policy;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "core/desktop_identity.h"
 #include "platform/keep_awake.h"
 
 namespace orvenko {
@@ -19,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::string_view kApplication = "Pavlune";
 constexpr std::string_view kReason = "Cook mode is open";
 // How long an orderly exit waits for the desktop to take the requests back.
 constexpr auto kReleaseAtExit = 2s;
@@ -53,9 +53,10 @@ void tell_once_if_refused(const Request& request, std::string_view what) {
 // is on; a thread still finishing never drops the requests of the one started after it.
 void keep_awake_thread(std::future<void> stop, std::promise<void> released) {
     {
-        auto display = platform::hold_display_awake(kApplication, kReason);
+        const std::string application = desktop_identity().name;
+        auto display = platform::hold_display_awake(application, kReason);
         tell_once_if_refused(display, "keep the screen on");
-        auto system = platform::hold_system_awake(kApplication, kReason);
+        auto system = platform::hold_system_awake(application, kReason);
         tell_once_if_refused(system, "hold off idle suspend");
         stop.wait();
     }

@@ -6,6 +6,7 @@
 
 #include "base/log.h"
 #include "core/deep_links.h"
+#include "core/desktop_identity.h"
 #include "core/setup.h"
 #include "core/startup.h"
 
@@ -15,6 +16,7 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
               char** argv) {
     log::install();
     const std::string brand(spec.product.brand);
+    install_desktop_identity({.name = brand, .app_id = std::string(configuration.identity.identifier)});
 
     auto builder = shell::make_builder(argc, argv);
     builder

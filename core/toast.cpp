@@ -4,6 +4,7 @@
 
 #include "base/log.h"
 #include "core/deep_links.h"
+#include "core/desktop_identity.h"
 #include "core/startup.h"
 #include "platform/notifications.h"
 #include "platform/package_identity.h"
@@ -12,13 +13,10 @@ namespace orvenko {
 
 namespace {
 
-constexpr std::string_view kDesktopEntry = "com.orvenko.pavlune";
-constexpr std::string_view kSenderName = "Pavlune";
-
 // The outcome is logged when the server has answered, or its answer is given up on.
 void send_toast(platform::NotificationKind kind, std::string title, std::string body, std::function<void()> on_click) {
     const std::string sender = app_user_model_id();
-    platform::Notification notification{.app_name = std::string(kSenderName),
+    platform::Notification notification{.app_name = desktop_identity().name,
                                         .desktop_entry = sender,
                                         // The desktop entry's icon has the entry's own name.
                                         .icon_name = sender,
@@ -63,7 +61,7 @@ void show_toast_with_action(std::shared_ptr<shell::App>, platform::NotificationK
 std::string app_user_model_id() {
     if (platform::running_packaged())
         if (const char* id = std::getenv("FLATPAK_ID"); id && *id) return id;
-    return std::string(kDesktopEntry);
+    return desktop_identity().app_id;
 }
 
 }  // namespace orvenko

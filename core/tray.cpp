@@ -7,7 +7,7 @@
 #include "base/log.h"
 #include "base/weak_hold.h"
 #include "config/asset_table.h"
-#include "config/build_info.h"
+#include "core/desktop_identity.h"
 #include "core/startup.h"
 #include "core/toast.h"
 
@@ -67,7 +67,7 @@ Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
     auto tray = platform::make_tray(platform::TraySpec{
         .id = "main",
         .tooltip = std::string(core.product.brand),
-        .icon_name = std::string(config::kApplicationId),
+        .icon_name = desktop_identity().app_id,
         .icon_png = window_icon_png(),
         .menu = tray_menu(core.product, autostart),
         // The handlers outlive no application, yet must not keep it alive through the tray it owns.

@@ -5,12 +5,12 @@
 # alone while cpack stages it (DESTDIR is set then). Installing one component also keeps cpack from
 # overwriting install_manifest.txt, the list a plain install is removed by.
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pavlune)
+set(CPACK_PACKAGE_NAME ${PAVLUNE_PRODUCT_ID})
 set(CPACK_PACKAGE_VERSION ${CMAKE_PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR Orvenko)
-set(CPACK_PACKAGE_CONTACT Orvenko)
+set(CPACK_PACKAGE_VENDOR ${PAVLUNE_MAKER})
+set(CPACK_PACKAGE_CONTACT ${PAVLUNE_MAKER})
 # A Debian synopsis does not repeat the package's name.
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn what you have into dinner: recipes, cook mode with timers, shopping list")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PAVLUNE_SUMMARY}")
 set(CPACK_PACKAGE_DESCRIPTION
     "A desktop kitchen companion: type what is in the kitchen, browse recipes, keep favourites and a shopping list, cook with one timer per step.")
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${CMAKE_PROJECT_NAME};pavlune;/")

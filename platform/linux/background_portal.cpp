@@ -49,7 +49,7 @@ std::string request_path(GDBusConnection* bus, const std::string& token) {
 
 std::string next_token() {
     static std::atomic<unsigned> counter{0};
-    return fmt::format("pavlune_autostart_{}", ++counter);
+    return fmt::format("autostart_{}", ++counter);
 }
 
 // Runs a private main context, made the thread's default for the call and the wait, until the

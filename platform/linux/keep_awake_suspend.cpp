@@ -86,7 +86,7 @@ private:
 
 std::string next_token() {
     static std::atomic<unsigned> counter{0};
-    return fmt::format("pavlune_awake_{}", ++counter);
+    return fmt::format("keep_awake_{}", ++counter);
 }
 
 orvenko::Result<std::unique_ptr<AwakeRequest>> portal_inhibit(GObjectPtr<GDBusConnection> bus,

@@ -5,8 +5,10 @@
 #include <cstdlib>
 
 #include "core/awake.h"
+#include "tests/support/program_identity.h"
 
 int main() {
+    test_support::install_program_identity();
     orvenko::set_keep_awake(true);
     while (std::fgetc(stdin) != EOF) {}
     std::exit(0);

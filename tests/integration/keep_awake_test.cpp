@@ -13,6 +13,7 @@
 #include "recording_inhibitors.h"
 #include "recording_screensaver.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/program_identity.h"
 
 namespace test_support {
 namespace {
@@ -39,6 +40,7 @@ protected:
         ASSERT_TRUE(kSystemBusIsThePrivateBus);
         ASSERT_TRUE(screensaver.owned());
         ASSERT_TRUE(logind.owned());
+        install_program_identity();
     }
     void TearDown() override {
         orvenko::set_keep_awake(false);

@@ -25,6 +25,7 @@
 #include "core/toast.h"
 #include "recording_notifications.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/program_identity.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
 
@@ -64,7 +65,10 @@ std::size_t threads_of_this_process() {
 
 class Notifications : public ::testing::Test {
 protected:
-    Notifications() { main = app->add_window("main"); }
+    Notifications() {
+        test_support::install_program_identity();
+        main = app->add_window("main");
+    }
 
     std::shared_ptr<RecordingApp> app = std::make_shared<RecordingApp>();
     std::shared_ptr<test_support::FakeWindow> main;

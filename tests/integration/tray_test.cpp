@@ -184,6 +184,8 @@ TEST_F(Tray, TheTestItemSendsTheTestNotificationWithTheProgramsIcon) {
         host.click("Send a test notification");
         ASSERT_TRUE(eventually([&] { return notifications.calls().size() == 1; })) << app->log();
         const auto call = notifications.calls()[0];
+        EXPECT_EQ(call.app_name, "Pavlune");
+        EXPECT_EQ(call.desktop_entry, "com.orvenko.pavlune");
         EXPECT_EQ(call.summary, "Pavlune");
         EXPECT_EQ(call.body, "Notifications are working. Alerts will look like this.");
         EXPECT_EQ(call.app_icon, installed ? "com.orvenko.pavlune" : fs::weakly_canonical(PAVLUNE_BUILD_ICON).string());

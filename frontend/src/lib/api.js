@@ -1,3 +1,5 @@
+// Named wrappers of the native commands, as appApi.js and log.js have theirs. The native table of
+// the commands and their argument keys is app/command_table.json; a test holds every wrapper to it.
 import { invoke, listen } from "./shell.js";
 import { retryWhileRejected, STARTUP_RETRY } from "./retry.js";
 

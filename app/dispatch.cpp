@@ -157,10 +157,13 @@ struct CommandName {
     constexpr std::string_view view() const { return {text, N - 1}; }
 };
 
-constexpr const CommandSpec* find_spec(std::string_view name) {
-    for (const auto& spec : kCommandTable)
-        if (spec.name == name) return &spec;
-    return nullptr;
+// An index rather than a pointer: GCC's sanitizers make a pointer's comparison with null no constant
+// expression.
+constexpr std::size_t kNoSpec = std::size(kCommandTable);
+constexpr std::size_t find_spec(std::string_view name) {
+    for (std::size_t i = 0; i < std::size(kCommandTable); ++i)
+        if (kCommandTable[i].name == name) return i;
+    return kNoSpec;
 }
 
 // The key that names a shared object in the refusal while it is not registered.
@@ -204,9 +207,9 @@ constexpr std::tuple<Params...> make_params(std::span<const std::string_view> ke
 
 template <CommandName Name, class Body, class... Params>
 void handle(CommandCall& call) {
-    constexpr const CommandSpec* spec = find_spec(Name.view());
-    constexpr Runs runs = spec->runs;
-    static constexpr std::tuple<Params...> params = make_params<Params...>(spec->args);
+    constexpr const CommandSpec& spec = kCommandTable[find_spec(Name.view())];
+    constexpr Runs runs = spec.runs;
+    static constexpr std::tuple<Params...> params = make_params<Params...>(spec.args);
     std::apply(
         [&call](const Params&... param) {
             if constexpr (runs == Runs::Sync)
@@ -224,16 +227,17 @@ void handle(CommandCall& call) {
 // argument more or fewer than the table's keys, does not compile.
 template <CommandName Name, class... Params, class Body>
 consteval Command bind(Body) {
-    constexpr const CommandSpec* spec = find_spec(Name.view());
-    static_assert(spec != nullptr, "the command table has no command of this name");
-    static_assert(spec == nullptr || (std::size_t{kReadsArgument<Params>} + ... + 0) == spec->args.size(),
+    constexpr std::size_t index = find_spec(Name.view());
+    static_assert(index != kNoSpec, "the command table has no command of this name");
+    constexpr const CommandSpec& spec = kCommandTable[index == kNoSpec ? 0 : index];
+    static_assert(index == kNoSpec || (std::size_t{kReadsArgument<Params>} + ... + 0) == spec.args.size(),
                   "the body reads a different number of arguments than the table has keys");
-    static_assert(spec == nullptr || (spec->runs == Runs::Async) ==
-                                         kIsAwaitable<std::invoke_result_t<Body, typename Params::Value...>>,
+    static_assert(index == kNoSpec ||
+                      (spec.runs == Runs::Async) == kIsAwaitable<std::invoke_result_t<Body, typename Params::Value...>>,
                   "a body that gives a task runs async, and only such a body");
     static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
                   "a body holds nothing: the handler makes it afresh for each call");
-    return Command{spec->name, &handle<Name, Body, Params...>};
+    return Command{spec.name, &handle<Name, Body, Params...>};
 }
 
 constexpr std::array kCommands{

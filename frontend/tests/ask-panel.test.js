@@ -152,6 +152,7 @@ describe("AskPanel answering", () => {
     ["a 500 that is not JSON", () => textReply("<h1>oops</h1>", 500), "HTTP 500"],
     ["a 503 whose error is not text", () => jsonReply({ error: { code: 1 } }, 503), "HTTP 503"],
     ["a stream without any piece", () => streamReply([": only a comment\n\n", "data: {\"delta\":\"\"}\n\n"]), "No answer came back. Please ask again."],
+    ["an answer with an empty body", () => streamReply([]), "No answer came back. Please ask again."],
     ["a broken connection", () => streamReply([], { fail: true }), "Load failed"],
   ])("takes the question back out after %s", async (_, reply, error) => {
     const { ask, bubbles, container, web } = show({}, { "/api/chat": reply });

@@ -8,6 +8,7 @@ import { reportRejection } from "./log.js";
 // What the web view says of a request that broke: an answer fails in the same words either way.
 const LOAD_FAILED = "Load failed";
 const encoder = new TextEncoder();
+const NO_BODY_STATUSES = new Set([204, 205, 304]);
 
 // POSTs `body` (a JSON text) to the origin's answer stream and gives, once the answer's status is
 // known, a Response whose body is read through the native client as its reader asks for more.
@@ -30,6 +31,11 @@ export async function postAnswerStream(body, signal) {
     chatStreamApi.cancel(stream).catch(reportRejection);
   }
   signal?.addEventListener("abort", onAbort);
+  // An abort while the answer was being opened fired before anyone listened.
+  if (signal?.aborted) {
+    cancel();
+    throw signal.reason;
+  }
 
   const read = () =>
     chatStreamApi.read(stream).then(
@@ -38,8 +44,10 @@ export async function postAnswerStream(body, signal) {
         return piece;
       },
       () => {
+        // A read that fails has ended the answer on the native side already.
+        held = false;
+        settled();
         if (signal?.aborted) throw signal.reason;
-        cancel();
         throw new TypeError(LOAD_FAILED);
       },
     );
@@ -56,8 +64,10 @@ export async function postAnswerStream(body, signal) {
       controller.close();
     }
   };
-  if (first.done && first.text === "") {
-    settled();
+  // Only these statuses may have no body; any other answer that ended empty is an empty stream,
+  // as the web view's own fetch gives it.
+  if (NO_BODY_STATUSES.has(first.status)) {
+    cancel();
     return new Response(null, { status: first.status });
   }
   const pieces = new ReadableStream({

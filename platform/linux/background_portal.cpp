@@ -2,7 +2,6 @@
 // on a request object of its own, so the answer is awaited on a private main context: this works on
 // the UI thread (whose loop it does not run) as on any other thread.
 
-#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -12,6 +11,7 @@
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/autostart.h"
+#include "platform/linux/portal.h"
 
 namespace platform {
 
@@ -23,10 +23,11 @@ using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
 using orvenko::glib::Unsubscribe;
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+using linux_desktop::kPortal;
+using linux_desktop::kPortalPath;
+using linux_desktop::kPortalRequest;
+
 constexpr const char* kBackground = "org.freedesktop.portal.Background";
-constexpr const char* kRequest = "org.freedesktop.portal.Request";
 // The user may be asked in a dialog; past this the request counts as unanswered.
 constexpr gint64 kAnswerTimeoutUs = 120 * G_USEC_PER_SEC;
 
@@ -45,11 +46,6 @@ std::string request_path(GDBusConnection* bus, const std::string& token) {
     for (char& c : sender)
         if (c == '.') c = '_';
     return fmt::format("{}/request/{}/{}", kPortalPath, sender, token);
-}
-
-std::string next_token() {
-    static std::atomic<unsigned> counter{0};
-    return fmt::format("autostart_{}", ++counter);
 }
 
 // Runs a private main context, made the thread's default for the call and the wait, until the
@@ -97,12 +93,12 @@ orvenko::Result<PortalAutostart> request_portal_autostart(bool enabled, std::str
     const char* portal_name = nullptr;
     g_variant_get(owner.get(), "(&s)", &portal_name);
 
-    auto token = next_token();
+    auto token = linux_desktop::portal_token("autostart");
     auto path = request_path(bus.get(), token);
     Answer answer;
     DBusSubscription subscription(
         g_dbus_connection_signal_subscribe(
-            bus.get(), portal_name, kRequest, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            bus.get(), portal_name, kPortalRequest, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                gpointer data) {
                 if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <string>
 
 #include <fmt/format.h>
@@ -16,6 +15,7 @@
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/keep_awake.h"
+#include "platform/linux/portal.h"
 
 namespace platform {
 
@@ -25,10 +25,11 @@ using orvenko::glib::GErrorPtr;
 using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+using linux_desktop::kPortal;
+using linux_desktop::kPortalPath;
+using linux_desktop::kPortalRequest;
+
 constexpr const char* kPortalInhibit = "org.freedesktop.portal.Inhibit";
-constexpr const char* kPortalRequest = "org.freedesktop.portal.Request";
 // The portal's flags: suspend and idle.
 constexpr guint32 kSuspendAndIdle = 4 | 8;
 
@@ -84,16 +85,12 @@ private:
     int m_fd;
 };
 
-std::string next_token() {
-    static std::atomic<unsigned> counter{0};
-    return fmt::format("keep_awake_{}", ++counter);
-}
-
 orvenko::Result<std::unique_ptr<AwakeRequest>> portal_inhibit(GObjectPtr<GDBusConnection> bus,
                                                               std::string_view reason) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(next_token().c_str()));
+    g_variant_builder_add(&options, "{sv}", "handle_token",
+                          g_variant_new_string(linux_desktop::portal_token("keep_awake").c_str()));
     g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(std::string(reason).c_str()));
     GError* raw = nullptr;
     GVariantPtr handle = call(bus.get(), kPortal, kPortalPath, kPortalInhibit, "Inhibit",

@@ -7,6 +7,8 @@
 
 #include <glib.h>
 
+#include "platform/autostart.h"
+
 namespace platform::linux_desktop {
 
 namespace fs = std::filesystem;
@@ -37,10 +39,9 @@ std::vector<fs::path> data_dirs_of_this_session() {
 
 // The build puts the scaled icon at this place relative to the program's own folder.
 fs::path picture_beside_program() {
-    std::error_code error;
-    auto program = fs::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return (program.parent_path() / PAVLUNE_ICON_BESIDE_PROGRAM).lexically_normal();
+    auto program = running_program();
+    if (!program) return {};
+    return (program->parent_path() / PAVLUNE_ICON_BESIDE_PROGRAM).lexically_normal();
 }
 
 }  // namespace

@@ -185,7 +185,6 @@ bool reads_markup(GVariant* capabilities) {
 
 GDBusMessage* notify_message(const Notification& notification, bool markup) {
     const std::string body = markup ? orvenko::escape_markup(notification.body) : notification.body;
-    const std::string icon = linux_desktop::program_notification_icon(notification.icon_name);
     const char* actions[] = {"default", "", nullptr};
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
@@ -194,7 +193,7 @@ GDBusMessage* notify_message(const Notification& notification, bool markup) {
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(urgency_of(notification.kind)));
     GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
     g_dbus_message_set_body(
-        message, g_variant_new("(susss^as@a{sv}i)", notification.app_name.c_str(), 0u, icon.c_str(),
+        message, g_variant_new("(susss^as@a{sv}i)", notification.app_name.c_str(), 0u, notification.icon_name.c_str(),
                                notification.title.c_str(), body.c_str(), actions, g_variant_builder_end(&hints), -1));
     return message;
 }
@@ -250,6 +249,8 @@ void show_notification(Notification notification, std::function<void()> on_click
     // would cost a thread of GLib's pool at every call.
     GError* raw = nullptr;
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    // Found here, on the caller's thread: the first look for an icon reads the disk.
+    notification.icon_name = linux_desktop::program_notification_icon(notification.icon_name);
     struct Start {
         PendingPtr pending;
         GErrorPtr no_bus;

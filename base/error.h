@@ -2,8 +2,9 @@
 // The one error type of the native side: a message fit for a log line or a page and, where a caller
 // may branch on it, a code together with the domain that gives the code its meaning. The same number
 // means different things in different domains (1 is GIO's "not found", SQLite's SQLITE_ERROR and
-// libcurl's "unsupported protocol"), so a caller asks `is(...)` with the domain and never compares a
-// bare code. The adapters that make one from a library's failure are in sqlite_error.h,
+// libcurl's "unsupported protocol"), so a caller never compares a bare code: it asks `is(Code)` of
+// the program's own, and a library's adapter of that library's (glib_error_is, sqlite_primary_code).
+// The adapters, which also make an Error from a library's failure, are in sqlite_error.h,
 // curl_error.h and glib_error.h, each included only where that library is used.
 
 #include <cstdint>
@@ -44,9 +45,6 @@ struct Error {
         : message(std::move(text)), domain(of), code(value), glib_quark(quark) {}
 
     bool is(Code own) const { return domain == Domain::Program && code == static_cast<int>(own); }
-    // This code of this domain. A GLib code means something only with its quark: glib_error_is()
-    // in glib_error.h asks for both.
-    bool is(Domain of, int value) const { return of != Domain::GLib && domain == of && code == value; }
 };
 
 template <class T>

@@ -132,10 +132,9 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
     core->db = std::move(*db);
     app->state().manage(core);
 
-    // The tray icon; no tray host on the desktop is no failure, only a warning.
-    auto tray = build_tray(app, *core);
-    if (!tray) return std::unexpected(std::move(tray.error()));
-    m_tray = std::move(*tray);
+    // The tray icon, kept in the shared state; no tray host on the desktop is no failure, only a
+    // warning.
+    if (auto tray = build_tray(app, *core); !tray) return std::unexpected(std::move(tray.error()));
 
     // Windows that hide when they lose the focus; a label without a window is skipped.
     for (const auto& label : m_auto_hide)

@@ -10,7 +10,6 @@
 
 #include "core/app_spec.h"
 #include "core/core.h"
-#include "platform/tray.h"
 #include "shell/shell.h"
 
 namespace orvenko {
@@ -32,8 +31,6 @@ private:
     std::string m_package_version;
     Guarded<std::optional<std::vector<JobSpec>>> m_jobs;
     Guarded<std::optional<AppHandler>> m_on_ready;
-    // Built by the step, kept until the process ends.
-    std::shared_ptr<platform::Tray> m_tray;
 };
 
 // Closing "main" hides it; other windows close as usual.

@@ -44,8 +44,7 @@ Host::Host(std::vector<std::string> args, HostConfig config, config::AppContext 
     };
 }
 
-// The windows go before the backend that made them.
-Host::~Host() { m_windows.clear(); }
+Host::~Host() = default;
 
 Result<std::filesystem::path> Host::app_data_dir() const {
     auto base = m_backend->user_data_home();

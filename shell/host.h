@@ -88,7 +88,8 @@ private:
     Bridge m_bridge;
     std::unique_ptr<DeepLinkFacility> m_deep_links;
     PageHooks m_hooks;
-    // Fixed once start-up has made them.
+    // Fixed once start-up has made them. Declared after the backend that made them, so that they go
+    // before it.
     std::vector<std::shared_ptr<BackendWindow>> m_windows;
     int m_exit_code = 0;
 };

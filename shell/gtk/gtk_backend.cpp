@@ -155,14 +155,13 @@ std::shared_ptr<BackendWindow> GtkBackend::create_window_impl(const config::Wind
     auto window = std::make_shared<PageWindow>(spec, std::move(page), m_icon.get(), placement, ui_thread());
     gtk_application_add_window(m_gapp.get(), window->gtk_window());
     if (remote_control() == RemoteControl::On) window->close_with_view();
-    m_windows.push_back(window);
+    if (spec.label == "main") m_main = window;
     return window;
 }
 
 WebKitWebView* GtkBackend::main_view() const {
-    for (const auto& kept : m_windows)
-        if (auto window = kept.lock(); window && window->label() == "main" && window->alive()) return window->view();
-    return nullptr;
+    auto window = m_main.lock();
+    return window && window->alive() ? window->view() : nullptr;
 }
 
 void GtkBackend::show_error_dialog_impl(std::string_view caption, std::string_view text) {

@@ -63,8 +63,8 @@ private:
     GObjectPtr<GdkPixbuf> m_icon;
     // The first view made; every later one joins its web process.
     WebKitWebView* m_first_view = nullptr;
-    // The host owns the windows.
-    std::vector<std::weak_ptr<PageWindow>> m_windows;
+    // The host owns the windows; remote control drives the main one.
+    std::weak_ptr<PageWindow> m_main;
 };
 
 }  // namespace shell::gtk

@@ -10,6 +10,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/eventually.h"
+
 namespace test_support {
 
 using namespace std::chrono_literals;
@@ -60,20 +62,5 @@ bool window_visible(const std::string& title);
 std::vector<std::string> visible_windows_of(pid_t pid);
 // True when the session runs a window manager (scripts/gui-session --openbox).
 bool under_window_manager();
-// Polls `condition` until it holds or the time-out passes.
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout = 10s);
 
 }  // namespace test_support
-
-#include <thread>
-
-template <class Condition>
-bool test_support::eventually(Condition condition, std::chrono::milliseconds timeout) {
-    auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}

@@ -28,12 +28,6 @@ const InhibitCall kLogindIdle{"idle", "Pavlune", "Cook mode is open", "block"};
 // Suspend (4) and idle (8).
 const InhibitCall kPortalSuspendAndIdle{"12", "", "Cook mode is open", ""};
 
-std::vector<std::string> texts(const LogCapture& log) {
-    std::vector<std::string> lines;
-    for (const auto& record : log.records()) lines.push_back(record.text);
-    return lines;
-}
-
 class KeepAwake : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,7 +57,7 @@ TEST_F(KeepAwake, OnHoldsTheScreenAndIdleSuspendOffUntilOff) {
     orvenko::set_keep_awake(false);
     EXPECT_TRUE(eventually([this] { return screensaver.in_force() == 0 && logind.in_force() == 0; }));
     orvenko::set_keep_awake(false);
-    EXPECT_EQ(texts(log), (std::vector<std::string>{"keep-awake ON", "keep-awake OFF"}))
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"keep-awake ON", "keep-awake OFF"}))
         << "switching off when off logs nothing";
 }
 
@@ -113,9 +107,9 @@ TEST(KeepAwakeAlone, EachMissingPeerIsAnInfoLineOnceAndNoFailure) {
         std::this_thread::sleep_for(300ms);
         orvenko::set_keep_awake(false);
     }
-    ASSERT_TRUE(eventually([&] { return log.records().size() == 6; })) << ::testing::PrintToString(texts(log));
+    ASSERT_TRUE(eventually([&] { return log.records().size() == 6; })) << ::testing::PrintToString(log.texts());
     std::this_thread::sleep_for(300ms);
-    const auto lines = texts(log);
+    const auto lines = log.texts();
     const auto count = [&](std::string_view start) {
         return std::ranges::count_if(lines, [&](const std::string& line) { return line.starts_with(start); });
     };

@@ -58,4 +58,10 @@ LogCapture::~LogCapture() {
 
 std::vector<LogRecord> LogCapture::records() const { return m_sink->records(); }
 
+std::vector<std::string> LogCapture::texts() const {
+    std::vector<std::string> texts;
+    for (const auto& record : records()) texts.push_back(record.text);
+    return texts;
+}
+
 }  // namespace test_support

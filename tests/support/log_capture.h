@@ -35,6 +35,8 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::vector<LogRecord> records() const;
+    // The records' texts, in order.
+    std::vector<std::string> texts() const;
 
 private:
     class Sink;

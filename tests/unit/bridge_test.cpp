@@ -145,10 +145,9 @@ TEST_F(BridgeTest, StrayMessagesAreRefusedAndLoggedOncePerWindow) {
         EXPECT_EQ(sink->settle_count(), 1);
         EXPECT_EQ(sink->reply(), (Reply{false, "\"the bridge answers only the program's own pages\""}));
     }
-    std::vector<std::string> lines;
-    for (const auto& record : log.records()) lines.push_back(record.text);
-    EXPECT_THAT(lines, ElementsAre("bridge of window main refused a message that did not come from its page's bridge",
-                                   "bridge of window cook refused a message that did not come from its page's bridge"));
+    EXPECT_THAT(log.texts(),
+                ElementsAre("bridge of window main refused a message that did not come from its page's bridge",
+                            "bridge of window cook refused a message that did not come from its page's bridge"));
 }
 
 }  // namespace

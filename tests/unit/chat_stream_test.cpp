@@ -23,6 +23,7 @@
 
 #include "base/utf8.h"
 #include "pavlune/service/service.h"
+#include "tests/support/eventually.h"
 #include "tests/support/recording_app.h"
 
 namespace orvenko {
@@ -83,15 +84,7 @@ private:
     std::atomic<int> m_hang_ups{0};
 };
 
-// Polls `check` until it holds; the deadline only keeps a broken build from hanging the run.
-template <class Check>
-bool eventually(Check check, std::chrono::milliseconds deadline = 10s) {
-    for (auto until = std::chrono::steady_clock::now() + deadline; std::chrono::steady_clock::now() < until;) {
-        if (check()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return check();
-}
+using test_support::eventually;
 
 class ChatStreamTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "app_process.h"
+#include "base/glib_ptr.h"
 #include "bus_service.h"
 #include "recording_notifications.h"
 #include "tray_host.h"
@@ -27,12 +28,7 @@ constexpr const char* kMain = "Pavlune";
 constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
-struct Unref {
-    void operator()(GVariant* value) const {
-        if (value) g_variant_unref(value);
-    }
-};
-using Variant = std::unique_ptr<GVariant, Unref>;
+using Variant = orvenko::glib::GVariantPtr;
 
 // What a host does with the icon: reads its properties and menu, and clicks.
 class Host {

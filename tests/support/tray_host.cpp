@@ -1,5 +1,7 @@
 #include "tray_host.h"
 
+#include "base/glib_ptr.h"
+
 namespace test_support {
 
 namespace {
@@ -11,12 +13,7 @@ constexpr const char* kWatcherXml = R"xml(<node>
   </interface>
 </node>)xml";
 
-struct Unref {
-    void operator()(GVariant* value) const {
-        if (value) g_variant_unref(value);
-    }
-};
-using Variant = std::unique_ptr<GVariant, Unref>;
+using Variant = orvenko::glib::GVariantPtr;
 
 }  // namespace
 

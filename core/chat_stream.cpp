@@ -121,7 +121,9 @@ struct ChatStreams::Stream final : Http::StreamReceiver {
         return abandoned;
     }
 
-    // Held: `mutex`. What the next read gives, or nothing while there is nothing to give yet.
+    // Held: `mutex`. What the next read gives, or nothing while there is nothing to give yet. Its
+    // text is the bytes as they came; the reader makes them valid once it has let go of the lock,
+    // which the UI thread's commands wait for.
     std::optional<Result<ChatPiece>> take() {
         if (closed) return fail("the chat answer was cancelled");
         if (status == 0 && !ended) return std::nullopt;
@@ -132,7 +134,7 @@ struct ChatStreams::Stream final : Http::StreamReceiver {
         if (!last) piece = piece.substr(0, whole_characters(piece));
         if (piece.empty() && !ended) return std::nullopt;
         if (piece.empty() && failure) return fail(*failure);
-        ChatPiece given{status, utf8::to_valid_lossy(piece), last && !failure};
+        ChatPiece given{status, std::string(piece), last && !failure};
         ahead.erase(0, piece.size());
         return given;
     }
@@ -183,6 +185,7 @@ asio::awaitable<Result<ChatPiece>> ChatStreams::read(std::uint64_t id) {
         if (piece) {
             stream->room.notify_all();
             if (!*piece || (*piece)->done) cancel(id);
+            if (*piece) (*piece)->text = utf8::to_valid_lossy((*piece)->text);
             co_return std::move(*piece);
         }
         co_await stream->wake.async_receive(asio::experimental::as_tuple(asio::use_awaitable));

@@ -268,6 +268,24 @@ export async function resizeWindow(label, width, height) {
   await run("xdotool", ["windowsize", xid, String(width), String(height)]);
 }
 
+// The same, then waits until the window's page has that size.
+export async function resizePage(app, label, width, height) {
+  await resizeWindow(label, width, height);
+  await app.switchTo(label);
+  await eventually(() => app.exec(`return innerWidth === ${width} && innerHeight === ${height};`), {
+    what: `the ${label} page at ${width} × ${height}`,
+  });
+}
+
+// Waits until the pictures in view are drawn; those further down load lazily, once scrolled to,
+// and a late one could still change the page.
+export function picturesInViewLoaded(app) {
+  return eventually(
+    () => app.exec(`return [...document.images].every((image) => image.complete || image.getBoundingClientRect().top > innerHeight);`),
+    { what: "the pictures in view" },
+  );
+}
+
 // Makes the session's default browser a recorder of the http and https addresses it is asked to
 // open, in place of a real browser, and gives a function that lists them so far. Call it before the
 // program starts.

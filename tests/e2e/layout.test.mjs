@@ -3,7 +3,7 @@
 // page's right edge to be cut off) and the header's seven tabs stay on one line each, all in view.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { eventually, resizeWindow, startOnMainPage } from "./harness.mjs";
+import { eventually, picturesInViewLoaded, resizePage, startOnMainPage } from "./harness.mjs";
 
 const SMALLEST = { width: 780, height: 540 };
 
@@ -32,10 +32,7 @@ before(async () => {
     await invoke("shopping_add", { text: "Olive oil, extra virgin — the big tin from the market stall by the station", recipeId: null, recipeName: null });
     await invoke("shopping_add", { text: "Parmesan", recipeId: "52772", recipeName: "Teriyaki Chicken Casserole" });
     await invoke("fav_toggle", { fav: { recipeId: "52772", name: "Teriyaki Chicken Casserole", addedAt: 0 } });`);
-  await resizeWindow("main", SMALLEST.width, SMALLEST.height);
-  await eventually(() => app.exec(`return innerWidth === ${SMALLEST.width} && innerHeight === ${SMALLEST.height};`), {
-    what: "the window at its smallest",
-  });
+  await resizePage(app, "main", SMALLEST.width, SMALLEST.height);
 });
 
 after(() => app?.stop());
@@ -74,9 +71,7 @@ for (const [route, ready] of ROUTES) {
     await app.exec(`location.hash = ${JSON.stringify("#" + route)};`);
     await eventually(() => app.exec(`return !!document.querySelector(${JSON.stringify(ready)});`), { what: `${route}: ${ready}` });
     // Pictures arrive after the text, and a late one could still widen the page.
-    await eventually(() => app.exec(`return [...document.images].every((image) => image.complete || image.getBoundingClientRect().top > innerHeight);`), {
-      what: "the pictures in view",
-    });
+    await picturesInViewLoaded(app);
     assert.deepEqual(await misfits(), { page: 0, document: 0, beyond: [], tabs: [], tabCount: 7 });
   });
 }

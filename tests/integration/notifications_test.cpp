@@ -100,6 +100,7 @@ TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsM
 // The program is not installed in the test's session, so its icon is the picture the build made.
 TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndAnUrgency) {
     RecordingNotificationServer server;
+    test_support::LogCapture toasts("orvenko_core::toast");
     test_support::TempFolder folder;
     auto core = std::make_shared<orvenko::Core>();
     core->db = *orvenko::Db::open(folder.path() / "orvenko.sqlite", {});
@@ -129,6 +130,9 @@ TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndAnUrgency) {
         EXPECT_EQ(call.sound_name, cases[i].sound);
         EXPECT_EQ(call.urgency, cases[i].urgency);
     }
+    // Each outcome is logged when the server's answer comes; one still on its way would land in
+    // the next test's log.
+    EXPECT_TRUE(delivered([&] { return toasts.records().size() == std::size(cases); }));
     app->stop_runtime();
 }
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "base/json_reader.h"
-#include "base/utf8.h"
 
 namespace pavlune::args {
 
@@ -56,29 +55,12 @@ std::string invalid_type(const Json& found, std::string_view expected) {
     return fmt::format("invalid type: {}, expected {}", describe(found), expected);
 }
 
-namespace {
-
-std::string invalid_value_text(std::string_view found, std::string_view expected) {
-    return fmt::format("invalid value: {}, expected {}", found, expected);
-}
-
-}  // namespace
-
 std::string invalid_value(const Json& found, std::string_view expected) {
-    return invalid_value_text(describe(found), expected);
+    return fmt::format("invalid value: {}, expected {}", describe(found), expected);
 }
 
 std::string missing_key(std::string_view command, std::string_view key) {
     return fmt::format("command {} missing required key {}", command, key);
-}
-
-std::optional<std::string> too_long(std::string_view text) {
-    // A UTF-8 text has at least as many bytes as UTF-16 code units, so most texts need no count.
-    if (text.size() <= kMaxTextUnits) return std::nullopt;
-    const std::size_t units = orvenko::utf8::count_utf16_units(text);
-    if (units <= kMaxTextUnits) return std::nullopt;
-    return invalid_value_text(fmt::format("string of {} UTF-16 code units", units),
-                              fmt::format("at most {} UTF-16 code units", kMaxTextUnits));
 }
 
 const Json* find_arg(const shell::CommandCall& call, std::string_view key) {

@@ -29,14 +29,6 @@ std::string invalid_type(const Json& found, std::string_view expected);
 std::string invalid_value(const Json& found, std::string_view expected);
 std::string missing_key(std::string_view command, std::string_view key);
 
-// The longest item text, recipe name or timer label taken, in UTF-16 code units as the pages count
-// them (`length`). Nobody types an item near it; it keeps each stored row and listed timer small.
-inline constexpr std::size_t kMaxTextUnits = 500;
-
-// The rejection of a text longer than kMaxTextUnits, which names its length and not its content,
-// or nothing for a text within it.
-std::optional<std::string> too_long(std::string_view text);
-
 // Readers of one argument value; `nullptr` stands for a missing key. Each returns the value or the
 // detail text of its rejection.
 template <class T>
@@ -112,31 +104,6 @@ struct ArgParam {
         auto read = ArgType<T>::read(find_arg(call, key), call.name, key);
         if (!read) return orvenko::fail(invalid_args(call, key, read.error().message));
         return read;
-    }
-};
-
-// A text, an optional text or a list of texts, each at most kMaxTextUnits long: what a user types
-// or a recipe names, before it is stored or kept by a timer.
-template <class T>
-struct BoundedArgParam {
-    using Value = T;
-    std::string_view key;
-    orvenko::Result<Value> read(const shell::CommandCall& call) const {
-        auto read = ArgParam<T>{key}.read(call);
-        if (!read) return read;
-        if (auto refused = first_too_long(*read)) return orvenko::fail(invalid_args(call, key, *refused));
-        return read;
-    }
-
-private:
-    static std::optional<std::string> first_too_long(const std::string& text) { return too_long(text); }
-    static std::optional<std::string> first_too_long(const std::optional<std::string>& text) {
-        return text ? too_long(*text) : std::nullopt;
-    }
-    static std::optional<std::string> first_too_long(const std::vector<std::string>& texts) {
-        for (const auto& text : texts)
-            if (auto refused = too_long(text)) return refused;
-        return std::nullopt;
     }
 };
 

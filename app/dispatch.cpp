@@ -25,7 +25,6 @@ namespace {
 
 using args::AppParam;
 using args::ArgParam;
-using args::BoundedArgParam;
 using args::StateParam;
 using orvenko::Core;
 using AppPtr = std::shared_ptr<shell::App>;
@@ -176,8 +175,6 @@ template <class Param>
 constexpr bool kReadsArgument = false;
 template <class T>
 constexpr bool kReadsArgument<ArgParam<T>> = true;
-template <class T>
-constexpr bool kReadsArgument<BoundedArgParam<T>> = true;
 
 // A parameter of the kind an entry names, with its key: an argument takes the next of the table's
 // keys, which `keys` holds; a shared object is named after its type.
@@ -258,13 +255,13 @@ constexpr std::array kCommands{
         [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_remove(*app, *core, id); }),
     bind<"shopping_toggle", AppParam, StateParam<Core>, ArgParam<std::int64_t>>(
         [](AppPtr app, CorePtr core, std::int64_t id) { store::shopping_toggle(*app, *core, id); }),
-    bind<"shopping_add_many", AppParam, StateParam<Core>, BoundedArgParam<std::vector<std::string>>,
-         ArgParam<OptionalText>, BoundedArgParam<OptionalText>>(
+    bind<"shopping_add_many", AppParam, StateParam<Core>, ArgParam<std::vector<std::string>>, ArgParam<OptionalText>,
+         ArgParam<OptionalText>>(
         [](AppPtr app, CorePtr core, std::vector<std::string> items, OptionalText recipe_id, OptionalText recipe_name) {
             return store::shopping_add_many(*app, *core, items, recipe_id, recipe_name);
         }),
-    bind<"shopping_add", AppParam, StateParam<Core>, BoundedArgParam<std::string>, ArgParam<OptionalText>,
-         BoundedArgParam<OptionalText>>(
+    bind<"shopping_add", AppParam, StateParam<Core>, ArgParam<std::string>, ArgParam<OptionalText>,
+         ArgParam<OptionalText>>(
         [](AppPtr app, CorePtr core, std::string text, OptionalText recipe_id, OptionalText recipe_name) {
             return store::shopping_add(*app, *core, text, recipe_id, recipe_name);
         }),
@@ -289,8 +286,8 @@ constexpr std::array kCommands{
     bind<"timer_cancel", StateParam<Timers>, ArgParam<std::uint32_t>>(
         [](TimersPtr timers, std::uint32_t step) { timers->cancel(step); }),
     bind<"timer_start", AppParam, StateParam<Timers>, ArgParam<std::uint32_t>, ArgParam<std::uint64_t>,
-         BoundedArgParam<std::string>>([](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs,
-                                          std::string label) { timers->start(app, step, secs, std::move(label)); }),
+         ArgParam<std::string>>([](AppPtr app, TimersPtr timers, std::uint32_t step, std::uint64_t secs,
+                                   std::string label) { timers->start(app, step, secs, std::move(label)); }),
     bind<"cook_current", StateParam<CookState>>([](CookPtr cook) { return cook_current(*cook); }),
     bind<"cook_close", AppParam, StateParam<CookState>, StateParam<Timers>>(
         [](AppPtr app, CookPtr cook, TimersPtr timers) { cook_close(*app, *cook, *timers); }),

@@ -43,7 +43,6 @@ orvenko::Result<Favorite> read_fields(At at) {
     favorite.recipe_id = std::move(*id);
     auto name = required_text(*at(1));
     if (!name) return orvenko::fail(name.error());
-    if (auto refused = args::too_long(*name)) return orvenko::fail(std::move(*refused));
     favorite.name = std::move(*name);
     for (int i = 2; i <= 4; ++i) {
         auto text = optional_text(at(i));

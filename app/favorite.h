@@ -34,8 +34,8 @@ struct ShoppingItem {
 void append_json(std::string& out, const Favorite& favorite);
 void append_json(std::string& out, const ShoppingItem& item);
 
-// Reads the `fav` argument: an object with keys, or an array in key order, with a name of at most
-// args::kMaxTextUnits. The error is the detail of the dispatcher's bad-argument text.
+// Reads the `fav` argument: an object with keys, or an array in key order. The error is the detail
+// of the dispatcher's bad-argument text.
 orvenko::Result<Favorite> read_favorite(const nlohmann::ordered_json& value);
 
 }  // namespace pavlune

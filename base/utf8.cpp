@@ -81,16 +81,6 @@ std::size_t count_code_points(std::string_view text) {
     return count;
 }
 
-std::size_t count_utf16_units(std::string_view text) {
-    std::size_t count = 0;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        // A four-byte lead starts a code point beyond U+FFFF, a surrogate pair in UTF-16.
-        if (!is_continuation(byte)) count += byte >= 0xF0 ? 2 : 1;
-    }
-    return count;
-}
-
 std::string_view first_code_points(std::string_view text, std::size_t count) {
     std::size_t seen = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {

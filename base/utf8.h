@@ -34,10 +34,6 @@ std::string to_valid_lossy(std::string_view bytes);
 // The number of code points of valid UTF-8 text.
 std::size_t count_code_points(std::string_view text);
 
-// The number of UTF-16 code units of valid UTF-8 text, which is what a page's `length` gives for
-// the same text: one per code point, two for one beyond U+FFFF.
-std::size_t count_utf16_units(std::string_view text);
-
 // The first `count` code points of valid UTF-8 text.
 std::string_view first_code_points(std::string_view text, std::size_t count);
 

@@ -2,10 +2,8 @@
 // statements run on bare SQLite in the same process, on files with the same journal settings. The
 // bare runs are the floor: what the commands cost beyond them is the dispatcher, the argument
 // reader, the hop onto the runtime's in-order strand and back, the Db lock and statement cache,
-// the records and their JSON reply. One more pair puts an add beside the longest items the store
-// takes next to an add on an empty list, which is its floor.
+// the records and their JSON reply.
 
-#include "app/args.h"
 #include "app/dispatch.h"
 #include "app/schema.h"
 #include "app/store.h"
@@ -17,7 +15,6 @@
 
 #include <fmt/format.h>
 #include <sqlite3.h>
-#include "base/utf8.h"
 #include "bench/quiet_app.h"
 #include "tests/support/temp_folder.h"
 
@@ -100,9 +97,6 @@ public:
     orvenko::Core& core() { return *m_app->state().get<orvenko::Core>(); }
 
     void empty_list() { (void)core().db->lock()->execute(kEmptyList); }
-    void remove_items_after(std::int64_t id) {
-        (void)core().db->lock()->execute("DELETE FROM shopping_items WHERE id > ?1", id);
-    }
 
 private:
     std::shared_ptr<QuietApp> m_app;
@@ -262,35 +256,6 @@ void shopping_add_bare(benchmark::State& state) {
     }
 }
 
-// The longest item the store takes, in characters of three bytes each: 1,500 bytes.
-std::string longest_item(int index) {
-    std::string text = std::to_string(index);
-    while (orvenko::utf8::count_utf16_units(text) < pavlune::args::kMaxTextUnits) text += "食";
-    return text;
-}
-
-constexpr int kLongestItems = 10;
-
-// One add, always a new item, beside `longest` items of the longest length; the added item is
-// removed again off the clock. The open-item lookup reads every stored text.
-void add_one_beside(benchmark::State& state, int longest) {
-    TempDatabase database;
-    DispatchedKitchen kitchen(database.path());
-    for (int i = 0; i < longest; ++i)
-        if (kitchen.call("shopping_add", {{"text", longest_item(i)}}).json() != std::to_string(i + 1))
-            state.SkipWithError("a longest item was not stored");
-    const Json payload{{"text", item_text(0)}, {"recipeId", kRecipeId}, {"recipeName", kRecipeName}};
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(kitchen.call("shopping_add", payload).json());
-        state.PauseTiming();
-        kitchen.remove_items_after(longest);
-        state.ResumeTiming();
-    }
-}
-
-void shopping_add_beside_longest(benchmark::State& state) { add_one_beside(state, kLongestItems); }
-void shopping_add_beside_nothing(benchmark::State& state) { add_one_beside(state, 0); }
-
 void shopping_list_dispatched(benchmark::State& state) {
     TempDatabase database;
     seed_list(database.path());
@@ -349,9 +314,6 @@ struct Pairing {
 const std::vector<Pairing>& pairings() {
     static const std::vector<Pairing> all{
         {"shopping_add", kAddsPerIteration, {{"dispatched", shopping_add_dispatched}, {"bare", shopping_add_bare}}},
-        {"shopping_add_one",
-         1,
-         {{"beside_ten_longest", shopping_add_beside_longest}, {"on_empty_list", shopping_add_beside_nothing}}},
         {"shopping_list",
          1,
          {{"dispatched", shopping_list_dispatched}, {"records", shopping_list_records}, {"bare", shopping_list_bare}}},

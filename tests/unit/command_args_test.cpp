@@ -9,8 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <functional>
 
 namespace {
@@ -129,53 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                               rejected("invalid type: string \"a\", expected a sequence")},
                       ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": null})",
                               rejected("invalid type: null, expected a sequence")}));
-
-// Reads the one argument `n` as a bounded T.
-template <class T>
-Reader reads_bounded() {
-    return [](const shell::CommandCall& call) -> Reading {
-        auto read = read_params(call, pavlune::args::BoundedArgParam<T>{"n"});
-        if (!read) return std::unexpected(read.error().message);
-        return as_json(std::get<0>(*read));
-    };
-}
-
-std::string repeated(std::string_view piece, std::size_t times) {
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i) text += piece;
-    return text;
-}
-
-ArgCase bounded_text(std::string text, Reading expected) {
-    return {"bounded text", reads_bounded<std::string>(), Json{{"n", text}}.dump(), std::move(expected)};
-}
-
-Reading too_long(std::size_t units) {
-    return rejected(
-        fmt::format("invalid value: string of {} UTF-16 code units, expected at most 500 UTF-16 code units", units));
-}
-
-// The bound counts what a page's `length` counts: neither bytes nor code points.
-INSTANTIATE_TEST_SUITE_P(
-    LengthBounds, ArgumentRules,
-    ::testing::Values(
-        bounded_text(repeated("a", 500), value(repeated("a", 500))), bounded_text(repeated("a", 501), too_long(501)),
-        // 1,500 bytes.
-        bounded_text(repeated("食", 500), value(repeated("食", 500))), bounded_text(repeated("食", 501), too_long(501)),
-        // 250 code points beyond U+FFFF: 1,000 bytes, 500 units.
-        bounded_text(repeated("🍋", 250), value(repeated("🍋", 250))),
-        // 500 code points, 501 units.
-        bounded_text(repeated("a", 499) + "🍋", too_long(501)), bounded_text(repeated("x", 1 << 20), too_long(1 << 20)),
-        // The type still comes first.
-        ArgCase{"bounded text", reads_bounded<std::string>(), R"({"n": 5})",
-                rejected("invalid type: integer `5`, expected a string")},
-        ArgCase{"bounded optional text", reads_bounded<std::optional<std::string>>(), R"({"n": null})", value(nullptr)},
-        ArgCase{"bounded optional text", reads_bounded<std::optional<std::string>>(),
-                Json{{"n", repeated("a", 501)}}.dump(), too_long(501)},
-        ArgCase{"bounded list of texts", reads_bounded<std::vector<std::string>>(),
-                Json{{"n", {"Milk", repeated("a", 500)}}}.dump(), value({"Milk", repeated("a", 500)})},
-        ArgCase{"bounded list of texts", reads_bounded<std::vector<std::string>>(),
-                Json{{"n", {"Milk", repeated("a", 501), repeated("a", 600)}}}.dump(), too_long(501)}));
 
 TEST(ReadParams, StopsAtTheFirstFailureInReadingOrder) {
     auto app = std::make_shared<test_support::RecordingApp>();

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "app/app_spec.h"
-#include "app/args.h"
 #include "app/commands.h"
 #include "app/dispatch.h"
 #include "app/timers.h"
@@ -137,13 +136,8 @@ TEST_F(CookMode, TimersAreListedByStepWithWholeSecondsLeftAndOneEntryPerStep) {
     ASSERT_TRUE(call("timer_cancel", R"({"step": 1})").ok);
     ASSERT_TRUE(call("timer_cancel", R"({"step": 7})").ok);
     EXPECT_EQ(timers_listed().size(), 2u);
-    // A bad argument is refused before the body runs: the running timer of step 3 stays. A label
-    // past the length bound is such an argument.
+    // A bad argument is refused before the body runs: the running timer of step 3 stays.
     EXPECT_FALSE(call("timer_start", R"({"step": 3, "secs": 5})").ok);
-    const Json too_long{{"step", 3}, {"secs", 5}, {"label", std::string(pavlune::args::kMaxTextUnits + 1, 'x')}};
-    EXPECT_EQ(call("timer_start", too_long.dump()).value(),
-              "invalid args `label` for command `timer_start`: invalid value: string of 501 UTF-16 code units, "
-              "expected at most 500 UTF-16 code units");
     EXPECT_EQ(timers_listed(), Json::parse(R"([{"step":0,"label":"Chop","remainingSecs":299},
         {"step":3,"label":"Rest","remainingSecs":299}])"));
 }

@@ -1,9 +1,9 @@
 // Favourites, the shopping list and the settings commands as a page reaches them: through the
 // dispatcher, on a real database file, with every reply and every event checked.
 
-#include "app/args.h"
 #include "app/dispatch.h"
 #include "app/schema.h"
+#include "app/timers.h"
 #include "core/core.h"
 #include "core/db.h"
 #include "tests/support/command_call.h"
@@ -87,6 +87,15 @@ public:
     }
 
     std::vector<EmittedEvent> events() const { return m_app->events(); }
+
+    ~Kitchen() { m_app->stop_runtime(); }
+
+    // The step timers as the cook page reaches them, for the commands that need them.
+    std::shared_ptr<pavlune::Timers> manage_timers() {
+        auto timers = std::make_shared<pavlune::Timers>();
+        m_app->state().manage(timers);
+        return timers;
+    }
 
 private:
     std::shared_ptr<RecordingApp> m_app;
@@ -357,54 +366,55 @@ TEST_F(Store, FavoriteMissingFromTheCallIsRejectedWithoutAnEvent) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Length bounds
+// Long texts
 
-TEST_F(Store, TextsPastTheBoundAreRefusedWhileLongerOnesStoredBeforeAreKept) {
-    const std::string longest(pavlune::args::kMaxTextUnits, 'a');
-    const std::string too_long = longest + "a";
-    const std::string stored_before(4000, 'b');
-    {
-        auto db = orvenko::Db::open(database(), kitchen_schema());
-        ASSERT_TRUE(db) << db.error().message;
-        auto connection = (*db)->lock();
-        ASSERT_TRUE(connection->execute("INSERT INTO shopping_items(text, checked, created_at) VALUES(?1, 0, ?2)",
-                                        stored_before, orvenko::now_ms()));
-        ASSERT_TRUE(connection->execute("INSERT INTO favorites(recipe_id, name, added_at) VALUES('7', ?1, ?2)",
-                                        stored_before, orvenko::now_ms()));
-    }
+// A text of `units` UTF-16 code units, as a page counts them, that begins with `tag`: ASCII with one
+// character beyond U+FFFF at the end, which counts two.
+std::string text_of_units(std::string_view tag, std::size_t units) {
+    std::string text(tag);
+    text.append(units - tag.size() - 2, 'a');
+    return text += "\U0001F34B";
+}
+
+// Item texts, recipe names, favourites and timer labels are taken as the page sends them, however
+// long, within what the bridge lets through.
+TEST_F(Store, LongTextsAreStoredAndListedWhole) {
     Kitchen kitchen(database());
-    const auto refused = [](std::string_view key, std::string_view command) {
-        return rejected(
-            fmt::format("invalid args `{}` for command `{}`: invalid value: string of 501 UTF-16 code "
-                        "units, expected at most 500 UTF-16 code units",
-                        key, command));
-    };
+    auto timers = kitchen.manage_timers();
+    std::uint32_t step = 0;
+    for (std::size_t units : {501u, 5'000u, 200'000u}) {
+        SCOPED_TRACE(std::to_string(units) + " units");
+        const auto text = text_of_units("one ", units);
+        const auto many = text_of_units("many ", units);
+        const auto recipe = text_of_units("recipe ", units);
+        const auto name = text_of_units("fav ", units);
+        const auto label = text_of_units("label ", units);
+        const auto recipe_id = std::to_string(units);
+        kitchen.call("shopping_clear_checked", "{}");
 
-    run_steps(
-        kitchen,
-        {{"shopping_add", Json{{"text", too_long}}.dump(), refused("text", "shopping_add")},
-         {"shopping_add", Json{{"text", "Eggs"}, {"recipeName", too_long}}.dump(),
-          refused("recipeName", "shopping_add")},
-         // One item too long refuses the whole call, the items before it too.
-         {"shopping_add_many", Json{{"items", {"Eggs", too_long}}}.dump(), refused("items", "shopping_add_many")},
-         {"shopping_add_many", Json{{"items", {"Eggs"}}, {"recipeName", too_long}}.dump(),
-          refused("recipeName", "shopping_add_many")},
-         {"fav_toggle", Json{{"fav", {{"recipeId", "1"}, {"name", too_long}}}}.dump(), refused("fav", "fav_toggle")},
-         {"fav_toggle", Json{{"fav", Json::array({"1", too_long, nullptr, nullptr, nullptr})}}.dump(),
-          refused("fav", "fav_toggle")}});
-    EXPECT_EQ(listed(kitchen, "shopping_list"), Json::parse("[" + item(1, stored_before) + "]"));
-    EXPECT_EQ(listed(kitchen, "fav_list"), Json::parse("[" + favorite("7", stored_before) + "]"));
+        const auto first = kitchen.call("shopping_add", Json{{"text", text}, {"recipeName", recipe}}.dump());
+        ASSERT_TRUE(first.ok) << first.json.substr(0, 200);
+        EXPECT_EQ(kitchen.call("shopping_add_many", Json{{"items", {many, "Eggs"}}, {"recipeName", recipe}}.dump()),
+                  resolved("2"));
+        EXPECT_EQ(kitchen.call("fav_toggle", Json{{"fav", {{"recipeId", recipe_id}, {"name", name}}}}.dump()),
+                  resolved("true"));
+        EXPECT_EQ(kitchen.call("timer_start", Json{{"step", step}, {"secs", 600}, {"label", label}}.dump()),
+                  resolved("null"));
 
-    run_steps(kitchen,
-              {add(longest, resolved("2")),
-               {"shopping_add_many", Json{{"items", {longest, "Eggs"}}, {"recipeName", longest}}.dump(), resolved("2")},
-               {"fav_toggle", Json{{"fav", {{"recipeId", "1"}, {"name", longest}}}}.dump(), resolved("true")},
-               toggle(1)});
-    EXPECT_EQ(listed(kitchen, "shopping_list"),
-              Json::parse("[" + item(3, "Eggs", false, nullptr, longest) + "," + item(2, longest) + "," +
-                          item(1, stored_before, true) + "]"));
-    EXPECT_EQ(listed(kitchen, "fav_list"),
-              Json::parse("[" + favorite("1", longest) + "," + favorite("7", stored_before) + "]"));
+        std::vector<std::string> texts, recipes;
+        for (const auto& entry : listed(kitchen, "shopping_list")) {
+            texts.push_back(entry["text"]);
+            recipes.push_back(entry["recipeName"]);
+        }
+        EXPECT_THAT(texts, ::testing::UnorderedElementsAre(text, many, "Eggs"));
+        EXPECT_THAT(recipes, ::testing::Each(recipe));
+        EXPECT_EQ(listed(kitchen, "fav_list").front()["name"], name);
+        EXPECT_EQ(timers->list().back().label, label);
+        for (const auto& entry : listed(kitchen, "shopping_list"))
+            kitchen.call("shopping_toggle", Json{{"id", entry["id"]}}.dump());
+        ++step;
+    }
+    timers->cancel_all();
 }
 
 // ---------------------------------------------------------------------------------------------------

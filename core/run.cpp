@@ -38,15 +38,15 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
     builder->on_window_event(hide_main_on_close);
 
     auto application = builder->build(configuration);
-    if (!application && application.error().is(Code::NoDisplay)) {
-        // Nothing could show a dialog, and the web-view runtime is not at fault: one line for
-        // whoever started the program from a terminal, whatever the log filter lets through.
-        std::fprintf(stderr, "%s: %s\n", brand.c_str(), application.error().message.c_str());
-        std::exit(1);
-    }
     if (!application) {
         log::target("orvenko_core").error("startup failed: {}", application.error().message);
-        webview2_failure_dialog(brand, application.error().message);
+        if (application.error().is(Code::NoDisplay)) {
+            // Nothing could show a dialog, and the web-view runtime is not at fault: one line for
+            // whoever started the program from a terminal, whatever the log filter lets through.
+            std::fprintf(stderr, "%s: %s\n", brand.c_str(), application.error().message.c_str());
+        } else {
+            webview2_failure_dialog(brand, application.error().message);
+        }
         std::exit(1);
     }
     (*application)->run();

@@ -51,15 +51,6 @@ public:
     void run_script(const std::string& script) {
         if (alive()) run_script_impl(script);
     }
-    // Hides the window and detaches its page, for a program on its way out: from now on no message
-    // of the page reaches the host, and the end of the page's process no longer loads it again.
-    void retire() {
-        if (alive()) retire_impl();
-    }
-    // Ends the process that runs the page.
-    void end_page() {
-        if (alive()) end_page_impl();
-    }
     void close() {
         if (alive()) close_impl();
     }
@@ -68,8 +59,6 @@ protected:
     virtual bool alive_impl() const = 0;
     virtual SavedWindowState current_state_impl() const = 0;
     virtual void run_script_impl(const std::string& script) = 0;
-    virtual void retire_impl() = 0;
-    virtual void end_page_impl() = 0;
     virtual void close_impl() = 0;
 };
 

@@ -87,12 +87,10 @@ void Host::run() {
 }
 
 void Host::start() {
-    auto failed = [this](const Error& error) {
-        auto text = fmt::format("Failed to setup app: {}", error.message);
-        std::fprintf(stderr, "%s\n", text.c_str());
+    // Nothing of the program is put away: the windows, the pages and their web process end with it.
+    auto failed = [](const Error& error) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", error.message.c_str());
         std::fflush(stderr);
-        stop_pages();
-        m_backend->show_error_dialog(m_context.identity.product_name, text);
         std::_Exit(kExitSetupFailed);
     };
     if (auto created = create_windows(); !created) failed(created.error());
@@ -121,15 +119,6 @@ Result<void> Host::create_windows() {
         m_windows.push_back(std::move(window));
     }
     return {};
-}
-
-void Host::stop_pages() {
-    // The message runs the main loop while it waits for the user; a page still running would keep
-    // asking for the state that the failed set-up never made.
-    for (const auto& window : m_windows) window->retire();
-    // The pages may share one process, so every page lets go before any ends: a page still attached
-    // would load itself again in a new one.
-    for (const auto& window : m_windows) window->end_page();
 }
 
 std::shared_ptr<Window> Host::window(std::string_view label) {

@@ -74,7 +74,6 @@ protected:
 private:
     void start();
     Result<void> create_windows();
-    void stop_pages();
     void open_outside(const std::string& uri);
     void save_window_states();
 

@@ -164,12 +164,6 @@ PageView::~PageView() {
     webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kRefusingHandler);
 }
 
-void PageView::detach() {
-    m_message_signal.disconnect();
-    m_refusing_signal.disconnect();
-    m_terminated_signal.disconnect();
-}
-
 gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                     gpointer data) {
     auto* self = static_cast<PageView*>(data);

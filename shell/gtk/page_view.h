@@ -37,10 +37,6 @@ public:
     WebKitWebView* view() const { return m_view.get(); }
     const std::string& label() const { return m_label; }
 
-    // From now on no message of the page reaches the shell, and the end of its web process no longer
-    // loads the page again.
-    void detach();
-
 private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);

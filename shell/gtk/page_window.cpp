@@ -80,13 +80,6 @@ void PageWindow::close_with_view() {
         m_window.get());
 }
 
-void PageWindow::retire_impl() {
-    gtk_widget_hide(GTK_WIDGET(m_window.get()));
-    m_page->detach();
-}
-
-void PageWindow::end_page_impl() { webkit_web_view_terminate_web_process(view()); }
-
 void PageWindow::close_impl() { gtk_widget_destroy(GTK_WIDGET(m_window.get())); }
 
 void PageWindow::run_script_impl(const std::string& script) {

@@ -39,8 +39,6 @@ protected:
     bool alive_impl() const override { return m_alive; }
     SavedWindowState current_state_impl() const override;
     void run_script_impl(const std::string& script) override;
-    void retire_impl() override;
-    void end_page_impl() override;
     void close_impl() override;
 
 private:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "app_process.h"
 #include "x11.h"
@@ -202,53 +203,58 @@ TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {
     EXPECT_TRUE(eventually([] { return window_visible(kMain); }));
 }
 
-TEST(Startup, ASetupFailureShowsItsMessageAndEnds) {
-    auto blocker = std::filesystem::temp_directory_path() / ("pavlune-not-a-folder-" + std::to_string(getpid()));
-    { std::ofstream(blocker) << "x"; }
-    AppProcess app({.data_home = blocker});
-    ASSERT_TRUE(app.wait_for_log("Failed to setup app: ")) << "standard error has it at once";
-    auto status = close_the_message_and_wait(app);
-    std::filesystem::remove(blocker);
-    EXPECT_EQ(status, 101) << app.log();
-}
+// A set-up that fails writes its line and ends the process at once, with no dialog that would wait
+// for the user and without touching what it could not open.
+struct SetupFailureCase {
+    const char* name;
+    // Makes the data home the program is started with; returns the file that must stay as it was.
+    std::function<std::filesystem::path(const std::filesystem::path& data_home)> prepare;
+    // What the line says after "Failed to setup app: ", at least.
+    std::function<std::string(const std::filesystem::path& kept)> says;
+};
 
-// The set-up fails once the pages have started to load, and they must not run on behind the message.
-TEST(Startup, ADatabaseThatCannotBeOpenedStopsThePagesEndsTheProcessAndIsLeftAlone) {
-    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-bad-db-" + std::to_string(getpid()));
-    auto data_dir = data_home / "com.orvenko.pavlune";
-    std::filesystem::create_directories(data_dir);
-    const std::string garbage = "this is not a database, and it must stay exactly as it is\n";
-    { std::ofstream(data_dir / "orvenko.sqlite", std::ios::binary) << garbage; }
+void PrintTo(const SetupFailureCase& c, std::ostream* out) { *out << c.name; }
 
-    // Each call of a page is logged at debug level.
-    AppProcess app({.env = {{"PAVLUNE_LOG", "info,orvenko_core=debug"}}, .data_home = data_home});
-    auto message = the_message_of(app);
-    ASSERT_TRUE(message) << app.log();
-    const auto shown_at = app.log().size();
-    const std::string web_processes = "pgrep -c -P " + std::to_string(app.pid()) + " -f WebKitWebProcess";
-    EXPECT_TRUE(eventually([&] { return shell_output(web_processes) == "0"; })) << "the pages' web process ended";
-    // A page that still ran would ask every 150 ms for the state that the set-up never made.
-    std::this_thread::sleep_for(2s);
-    auto after = app.log().substr(shown_at);
-    EXPECT_EQ(after.find("page call "), std::string::npos) << after;
+class StartupSetupFailure : public ::testing::TestWithParam<SetupFailureCase> {};
 
-    request_close(*message);
-    auto status = app.wait_exit(10s);
-    std::ifstream in(data_dir / "orvenko.sqlite", std::ios::binary);
-    std::string kept((std::istreambuf_iterator<char>(in)), {});
+TEST_P(StartupSetupFailure, WritesItsLineAndEndsAtOnceWithoutADialog) {
+    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-setup-failure-" + std::to_string(getpid()));
+    const auto kept = GetParam().prepare(data_home);
+    const std::string content = "this is not a database, and it must stay exactly as it is\n";
+    { std::ofstream(kept, std::ios::binary) << content; }
+
+    AppProcess app({.data_home = data_home});
+    const auto status = app.wait_exit(20s);
+    std::ifstream in(kept, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), {});
     std::filesystem::remove_all(data_home);
 
-    EXPECT_EQ(status, 101);
-    // The message's text, on standard error too.
-    const std::string message_text =
-        "Failed to setup app: file is not a database\n\nPavlune could not open its database, " +
-        (data_dir / "orvenko.sqlite").string() + ". To start afresh, move that file";
-    EXPECT_NE(app.log().find(message_text), std::string::npos) << app.log();
-    EXPECT_EQ(kept, garbage);
+    EXPECT_EQ(status, 101) << app.log();
+    const auto line = "Failed to setup app: " + GetParam().says(kept);
+    EXPECT_NE(app.log().find(line), std::string::npos) << app.log();
+    EXPECT_EQ(after, content);
 }
 
+INSTANTIATE_TEST_SUITE_P(Steps, StartupSetupFailure,
+                         ::testing::Values(
+                             // A file where the data home should be: no data folder can be made in it.
+                             SetupFailureCase{"data_folder", [](const auto& data_home) { return data_home; },
+                                              [](const auto&) { return std::string(); }},
+                             SetupFailureCase{
+                                 "database",
+                                 [](const auto& data_home) {
+                                     std::filesystem::create_directories(data_home / "com.orvenko.pavlune");
+                                     return data_home / "com.orvenko.pavlune" / "orvenko.sqlite";
+                                 },
+                                 [](const auto& kept) {
+                                     return "file is not a database\n\nPavlune could not open its database, " +
+                                            kept.string() + ". To start afresh, move that file";
+                                 }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Where no display can be opened the web-view runtime is not at fault, and nothing could show a
-// dialog: one line on standard error says what is wrong, and the program ends with 1.
+// dialog: the start-up failure is logged, one line on standard error says what is wrong, and the
+// program ends with 1.
 struct NoDisplayCase {
     const char* name;
     std::optional<std::string> display;
@@ -259,10 +265,14 @@ void PrintTo(const NoDisplayCase& c, std::ostream* out) { *out << c.name; }
 
 class StartupWithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
-TEST_P(StartupWithoutADisplay, WritesOneLineAndEndsWithOne) {
+TEST_P(StartupWithoutADisplay, LogsTheFailureWritesOneLineAndEndsWithOne) {
     AppProcess app({.env = {{"DISPLAY", GetParam().display}, {"WAYLAND_DISPLAY", std::nullopt}}});
     EXPECT_EQ(app.wait_exit(), 1);
-    EXPECT_EQ(app.log(), std::string(GetParam().line) + "\n");
+    const std::string line = GetParam().line;
+    const std::string logged = "orvenko_core: startup failed: " + line.substr(line.find(": ") + 2) + "\n";
+    const auto log = app.log();
+    ASSERT_TRUE(log.ends_with(logged + line + "\n")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(

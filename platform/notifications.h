@@ -13,7 +13,7 @@ namespace platform {
 enum class NotificationKind {
     // A job's idea, the test notification: shown the usual way, with a new-message sound.
     Message,
-    // A finished step timer: kept until the user dismisses it, with an alarm sound.
+    // A finished step timer: with an alarm sound.
     TimerDone,
 };
 

@@ -35,18 +35,12 @@ constexpr int kCallTimeoutMs = 5000;
 // Signals for ids the program does not know yet, kept while a notification waits for its id.
 constexpr std::size_t kMostEarlySignals = 64;
 
-// The urgency levels that notification servers know.
+// Every notification is an ordinary one, which the server shows for its usual time.
 constexpr guchar kUrgencyNormal = 1;
-constexpr guchar kUrgencyCritical = 2;
 
 // Names from the freedesktop sound theme; a server without the "sound" capability ignores them.
 const char* sound_of(NotificationKind kind) {
     return kind == NotificationKind::TimerDone ? "alarm-clock-elapsed" : "message-new-instant";
-}
-
-// Servers keep a critical notification until the user dismisses it.
-guchar urgency_of(NotificationKind kind) {
-    return kind == NotificationKind::TimerDone ? kUrgencyCritical : kUrgencyNormal;
 }
 
 class ClickTable {
@@ -190,7 +184,7 @@ GDBusMessage* notify_message(const Notification& notification, bool markup) {
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(notification.desktop_entry.c_str()));
     g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_of(notification.kind)));
-    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(urgency_of(notification.kind)));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kUrgencyNormal));
     GDBusMessage* message = g_dbus_message_new_method_call(kService, kPath, kInterface, "Notify");
     g_dbus_message_set_body(
         message, g_variant_new("(susss^as@a{sv}i)", notification.app_name.c_str(), 0u, notification.icon_name.c_str(),

@@ -98,7 +98,8 @@ TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsM
 }
 
 // The program is not installed in the test's session, so its icon is the picture the build made.
-TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndAnUrgency) {
+// Every kind is an ordinary notification that the server shows for its own usual time.
+TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndIsOrdinary) {
     RecordingNotificationServer server;
     test_support::LogCapture toasts("orvenko_core::toast");
     test_support::TempFolder folder;
@@ -111,14 +112,13 @@ TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndAnUrgency) {
         const char* what;
         std::function<void()> show;
         const char* sound;
-        std::uint8_t urgency;
     };
     const Case cases[] = {
-        {"the test notification", [&] { orvenko::commands::test_toast(app, *core); }, "message-new-instant", 1},
+        {"the test notification", [&] { orvenko::commands::test_toast(app, *core); }, "message-new-instant"},
         {"a job's idea", [&] { (void)orvenko::notify(*core, app, "Tonight: Soup", "Soup", "/"); },
-         "message-new-instant", 1},
+         "message-new-instant"},
         {"a finished timer", [&] { std::make_shared<pavlune::Timers>()->start(app, 2, 0, "Stir"); },
-         "alarm-clock-elapsed", 2},
+         "alarm-clock-elapsed"},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -128,7 +128,8 @@ TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndAnUrgency) {
         EXPECT_EQ(call.app_icon, icon);
         EXPECT_EQ(call.desktop_entry, "com.orvenko.pavlune");
         EXPECT_EQ(call.sound_name, cases[i].sound);
-        EXPECT_EQ(call.urgency, cases[i].urgency);
+        EXPECT_EQ(call.urgency, 1) << "normal";
+        EXPECT_EQ(call.expire_timeout, -1) << "the server's own";
     }
     // Each outcome is logged when the server's answer comes; one still on its way would land in
     // the next test's log.
@@ -237,6 +238,7 @@ TEST_F(Notifications, OnlyZeroSwitchesJobNotificationsOffAndTheTestNotificationS
     core.db = *orvenko::Db::open(folder.path() / "orvenko.sqlite", {});
     core.product.brand = "Pavlune";
     RecordingNotificationServer server;
+    test_support::LogCapture toasts("orvenko_core::toast");
     const std::pair<std::optional<std::string>, bool> cases[] = {
         {std::nullopt, true}, {"1", true}, {"0", false}, {"", true}, {"00", true}, {"false", true}, {" 0", true}};
     std::size_t shown = 0;
@@ -254,6 +256,9 @@ TEST_F(Notifications, OnlyZeroSwitchesJobNotificationsOffAndTheTestNotificationS
     auto call = server.calls().back();
     EXPECT_EQ(call.summary, "Pavlune");
     EXPECT_EQ(call.body, "Notifications are working. Alerts will look like this.");
+    // Each outcome is logged when the server's answer comes; one still on its way would land in
+    // the next test's log.
+    EXPECT_TRUE(registered(toasts, shown + 1));
 }
 
 TEST_F(Notifications, AFinishedTimerNamesItsStepFromOneAndItsClickShowsTheCookWindow) {

@@ -39,6 +39,7 @@ NotifyCall read_call(GVariant* parameters) {
     guchar urgency = 0;
     if (g_variant_lookup(hints, "urgency", "y", &urgency)) call.urgency = urgency;
     g_variant_unref(hints);
+    call.expire_timeout = timeout;
     return call;
 }
 
@@ -47,7 +48,7 @@ NotifyCall read_call(GVariant* parameters) {
 void PrintTo(const NotifyCall& call, std::ostream* out) {
     *out << "{" << call.app_name << ", icon " << call.app_icon << ", " << call.summary << ", " << call.body
          << ", entry " << call.desktop_entry << ", sound " << call.sound_name << ", urgency "
-         << (call.urgency ? std::to_string(*call.urgency) : "none") << "}";
+         << (call.urgency ? std::to_string(*call.urgency) : "none") << ", expires " << call.expire_timeout << "}";
 }
 
 RecordingNotificationServer::RecordingNotificationServer() : RecordingNotificationServer(Options{}) {}

@@ -20,6 +20,7 @@ struct NotifyCall {
     // The hints the program sends; an absent one is empty.
     std::string desktop_entry, sound_name;
     std::optional<std::uint8_t> urgency;
+    std::int32_t expire_timeout = 0;
     bool operator==(const NotifyCall&) const = default;
 };
 void PrintTo(const NotifyCall& call, std::ostream* out);

@@ -37,7 +37,7 @@ private:
 void hide_main_on_close(shell::WindowEvent& event);
 // A rule for one window: hide it when it loses the keyboard focus.
 shell::WindowEventRule hide_on_blur(std::shared_ptr<shell::Window> window);
-// The per-shortcut adapter: runs the spec's handler with the held application on each press.
+// The per-shortcut adapter: runs the ShortcutSpec's handler with the held application on each press.
 std::function<void()> shortcut_handler(std::shared_ptr<shell::App> app, std::shared_ptr<const AppHandler> handler);
 
 }  // namespace orvenko

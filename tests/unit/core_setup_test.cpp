@@ -44,7 +44,7 @@ protected:
     // The set-up starts the kitchen's job loops, which live until their runtime ends.
     ~CoreSetup() override { app->stop_runtime(); }
 
-    // As the program's start-up makes it: the kitchen application's spec and the configured version.
+    // As the program's start-up makes it: the kitchen application's AppSpec and the configured version.
     shell::Result<void> run_setup() {
         auto spec = pavlune::make_app_spec();
         auto context = config::make_app_context({}, "https://pavlune.orvenko.example");

@@ -43,21 +43,21 @@ KeepAwakeSlot& keep_awake_slot() {
 
 // A desktop without a screen saver, a portal or logind is no fault of the program's: each is
 // said once per run.
-template <class Request>
-void tell_once_if_refused(const Request& request, std::string_view what) {
-    if (!request && log::first_time(fmt::format("keep-awake {}", what)))
-        awake_log().info("keep-awake cannot {}: {}", what, request.error().message);
+platform::WhyNotAwake tell_once(std::string_view what) {
+    return [what](const Error& why) {
+        if (log::first_time(fmt::format("keep-awake {}", what)))
+            awake_log().info("keep-awake cannot {}: {}", what, why.message);
+    };
 }
 
 // The requests are made and dropped on this one thread, which lives exactly as long as keep-awake
-// is on; a thread still finishing never drops the requests of the one started after it.
+// is on; a thread still finishing never drops the requests of the one started after it. Dropping
+// them also hands back a grant that the desktop sends only later.
 void keep_awake_thread(std::future<void> stop, std::promise<void> released) {
     {
         const std::string application = desktop_identity().name;
-        auto display = platform::hold_display_awake(application, kReason);
-        tell_once_if_refused(display, "keep the screen on");
-        auto system = platform::hold_system_awake(application, kReason);
-        tell_once_if_refused(system, "hold off idle suspend");
+        auto display = platform::hold_display_awake(application, kReason, tell_once("keep the screen on"));
+        auto system = platform::hold_system_awake(application, kReason, tell_once("hold off idle suspend"));
         stop.wait();
     }
     released.set_value();

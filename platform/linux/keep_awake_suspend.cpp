@@ -1,8 +1,9 @@
 // Holding off idle suspend. Where the desktop portal is on the session bus it takes the request
 // (its Inhibit, for suspend and idle), so that the desktop, which decides when an idle session
-// suspends, hears of it; without a portal, logind's "idle" inhibitor on the system bus does, which
-// holds for as long as the file descriptor it hands out stays open. Both peers also drop the
-// request when the program's connection or descriptor goes with the process.
+// suspends, hears of it; without a portal, or when the portal refuses, logind's "idle" inhibitor
+// on the system bus does, which holds for as long as the file descriptor it hands out stays open.
+// A portal that is slow to answer is waited for rather than doubled by logind. Both peers also
+// drop the request when the program's connection or descriptor goes with the process.
 
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/keep_awake.h"
+#include "platform/linux/answer_thread.h"
+#include "platform/linux/awake_grant.h"
 #include "platform/linux/portal.h"
 
 namespace platform {
@@ -25,9 +28,12 @@ using orvenko::glib::GErrorPtr;
 using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
 
+using linux_desktop::Answer;
+using linux_desktop::AwakeGrant;
 using linux_desktop::kPortal;
 using linux_desktop::kPortalPath;
 using linux_desktop::kPortalRequest;
+using linux_desktop::Wait;
 
 constexpr const char* kPortalInhibit = "org.freedesktop.portal.Inhibit";
 // The portal's flags: suspend and idle.
@@ -63,77 +69,85 @@ bool on_the_bus(GDBusConnection* bus, const char* name) {
     return false;
 }
 
-class PortalInhibit final : public AwakeRequest {
-public:
-    PortalInhibit(GObjectPtr<GDBusConnection> bus, std::string handle)
-        : m_bus(std::move(bus)), m_handle(std::move(handle)) {}
-    ~PortalInhibit() override {
-        (void)call(m_bus.get(), kPortal, m_handle.c_str(), kPortalRequest, "Close", nullptr, nullptr, nullptr);
+// What one request asks for, kept while the answers come.
+struct Asking {
+    std::shared_ptr<AwakeGrant> grant;
+    std::string application;
+    std::string reason;
+};
+
+// On the caller's thread, or on the answer thread after the portal refused.
+void ask_logind(std::shared_ptr<Asking> asking, std::string portal_failure) {
+    GError* raw = nullptr;
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
+    if (!bus) {
+        const auto why = orvenko::glib_error(GErrorPtr(raw).get(), "no system bus");
+        return asking->grant->not_held(orvenko::Error(fmt::format("{}; logind: {}", portal_failure, why.message)));
     }
+    auto parameters = g_variant_new("(ssss)", "idle", asking->application.c_str(), asking->reason.c_str(), "block");
+    linux_desktop::call_awaiting_answer(
+        std::move(bus), {kLogind, kLogindPath, kLogindManager, "Inhibit", parameters, G_VARIANT_TYPE("(h)")},
+        [asking, portal_failure](Answer answer) {
+            GError* raw = nullptr;
+            int fd = -1;
+            if (answer.reply) {
+                gint32 index = 0;
+                g_variant_get(answer.reply.get(), "(h)", &index);
+                fd = answer.fds ? g_unix_fd_list_get(answer.fds.get(), index, &raw) : -1;
+            }
+            if (fd < 0) {
+                const auto why = answer.reply ? orvenko::glib_error(GErrorPtr(raw).get(), "logind sent no inhibitor")
+                                              : orvenko::glib_error(answer.error.get(), "logind refused");
+                return asking->grant->not_held(
+                    orvenko::Error(fmt::format("{}; logind: {}", portal_failure, why.message)));
+            }
+            asking->grant->granted([fd](Wait) { close(fd); });
+        },
+        [asking, portal_failure] {
+            asking->grant->not_held(
+                orvenko::Error(fmt::format("{}; {}", portal_failure, linux_desktop::no_answer_from("logind"))));
+        });
+}
 
-private:
-    GObjectPtr<GDBusConnection> m_bus;
-    std::string m_handle;
-};
-
-class LogindInhibit final : public AwakeRequest {
-public:
-    explicit LogindInhibit(int fd) : m_fd(fd) {}
-    ~LogindInhibit() override { close(m_fd); }
-
-private:
-    int m_fd;
-};
-
-orvenko::Result<std::unique_ptr<AwakeRequest>> portal_inhibit(GObjectPtr<GDBusConnection> bus,
-                                                              std::string_view reason) {
+void ask_portal(std::shared_ptr<Asking> asking, GObjectPtr<GDBusConnection> bus) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token",
                           g_variant_new_string(linux_desktop::portal_token("keep_awake").c_str()));
-    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(std::string(reason).c_str()));
-    GError* raw = nullptr;
-    GVariantPtr handle = call(bus.get(), kPortal, kPortalPath, kPortalInhibit, "Inhibit",
-                              g_variant_new("(su@a{sv})", "", kSuspendAndIdle, g_variant_builder_end(&options)),
-                              G_VARIANT_TYPE("(o)"), &raw);
-    if (!handle) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "the desktop portal refused"));
-    const gchar* path = nullptr;
-    g_variant_get(handle.get(), "(&o)", &path);
-    return std::make_unique<PortalInhibit>(std::move(bus), path);
-}
-
-orvenko::Result<std::unique_ptr<AwakeRequest>> logind_inhibit(std::string_view application, std::string_view reason) {
-    GError* raw = nullptr;
-    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
-    if (!bus) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "no system bus"));
-    GUnixFDList* raw_fds = nullptr;
-    GVariantPtr answer(g_dbus_connection_call_with_unix_fd_list_sync(
-        bus.get(), kLogind, kLogindPath, kLogindManager, "Inhibit",
-        g_variant_new("(ssss)", "idle", std::string(application).c_str(), std::string(reason).c_str(), "block"),
-        G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &raw_fds, nullptr, &raw));
-    GObjectPtr<GUnixFDList> fds(raw_fds);
-    if (!answer) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "logind refused"));
-    gint32 index = 0;
-    g_variant_get(answer.get(), "(h)", &index);
-    int fd = fds ? g_unix_fd_list_get(fds.get(), index, &raw) : -1;
-    if (fd < 0) return orvenko::fail(orvenko::glib_error(GErrorPtr(raw).get(), "logind sent no inhibitor"));
-    return std::make_unique<LogindInhibit>(fd);
+    g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(asking->reason.c_str()));
+    auto parameters = g_variant_new("(su@a{sv})", "", kSuspendAndIdle, g_variant_builder_end(&options));
+    GObjectPtr<GDBusConnection> answering = orvenko::glib::retain(bus.get());
+    linux_desktop::call_awaiting_answer(
+        std::move(bus), {kPortal, kPortalPath, kPortalInhibit, "Inhibit", parameters, G_VARIANT_TYPE("(o)")},
+        [asking, bus = std::move(answering)](Answer answer) mutable {
+            if (!answer.reply) {
+                const auto why = orvenko::glib_error(answer.error.get(), "the desktop portal refused");
+                return ask_logind(std::move(asking), "the desktop portal: " + why.message);
+            }
+            const gchar* handle = nullptr;
+            g_variant_get(answer.reply.get(), "(&o)", &handle);
+            // The request lives as the portal's object at that path until it is closed.
+            asking->grant->granted([bus = std::move(bus), path = std::string(handle)](Wait wait) {
+                linux_desktop::call_ignoring_answer(
+                    bus.get(), {kPortal, path.c_str(), kPortalRequest, "Close", nullptr, nullptr}, wait);
+            });
+        },
+        [asking] { asking->grant->not_held(orvenko::Error(linux_desktop::no_answer_from("the desktop portal"))); });
 }
 
 }  // namespace
 
-orvenko::Result<std::unique_ptr<AwakeRequest>> hold_system_awake(std::string_view application,
-                                                                 std::string_view reason) {
+std::unique_ptr<AwakeRequest> hold_system_awake(std::string_view application, std::string_view reason,
+                                                WhyNotAwake why_not) {
+    auto asking = std::make_shared<Asking>(
+        Asking{std::make_shared<AwakeGrant>(std::move(why_not)), std::string(application), std::string(reason)});
+    auto grant = asking->grant;
     GObjectPtr<GDBusConnection> session(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-    std::string portal_failure = "no desktop portal";
-    if (session && on_the_bus(session.get(), kPortal)) {
-        auto request = portal_inhibit(std::move(session), reason);
-        if (request) return request;
-        portal_failure = "the desktop portal: " + request.error().message;
-    }
-    auto request = logind_inhibit(application, reason);
-    if (request) return request;
-    return orvenko::fail(fmt::format("{}; logind: {}", portal_failure, request.error().message));
+    if (session && on_the_bus(session.get(), kPortal))
+        ask_portal(std::move(asking), std::move(session));
+    else
+        ask_logind(std::move(asking), "no desktop portal");
+    return linux_desktop::held_by_caller(std::move(grant));
 }
 
 }  // namespace platform

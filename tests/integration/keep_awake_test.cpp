@@ -4,16 +4,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "app/commands.h"
+#include "app/dispatch.h"
+#include "app/timers.h"
 #include "app_process.h"
 #include "core/awake.h"
+#include "core/core.h"
+#include "pavlune/service/service.h"
 #include "recording_inhibitors.h"
 #include "recording_screensaver.h"
+#include "tests/support/command_call.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/program_identity.h"
+#include "tests/support/recording_app.h"
+#include "tests/support/temp_folder.h"
 
 namespace test_support {
 namespace {
@@ -97,6 +106,99 @@ TEST_F(KeepAwake, AnOrderlyExitHandsTheRequestsBack) {
     EXPECT_EQ(screensaver.in_force(), 0u);
     EXPECT_EQ(portal.in_force(), 0u);
 }
+
+// Cook mode as the pages switch it: `cook_open` of a recipe from the stand-in web service and
+// `cook_close`, through the dispatcher.
+class CookMode {
+public:
+    CookMode() {
+        m_app->add_window("cook");
+        m_app->state().manage(m_timers);
+        m_app->state().manage(m_cook);
+        m_core->http = orvenko::Http::make(m_service->origin(), "1.2.3");
+        m_core->db = *orvenko::Db::open(m_folder.path() / "orvenko.sqlite", {});
+        m_app->state().manage(m_core);
+    }
+    ~CookMode() { m_app->stop_runtime(); }
+
+    void open() { EXPECT_TRUE(call("cook_open", R"({"recipeId": "52772"})").ok); }
+    void close() { EXPECT_TRUE(call("cook_close", "{}").ok); }
+
+private:
+    Reply call(const std::string& name, const std::string& payload) {
+        auto pending = make_call(name, payload, m_app, "cook");
+        EXPECT_TRUE(pavlune::invoke_dispatch(pending.call));
+        return pending.sink->wait().value_or(Reply{false, "\"never settled\""});
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<pavlune::service::Service> m_service = std::move(*pavlune::service::Service::start({}));
+    std::shared_ptr<RecordingApp> m_app = std::make_shared<RecordingApp>();
+    std::shared_ptr<orvenko::Core> m_core = std::make_shared<orvenko::Core>();
+    std::shared_ptr<pavlune::Timers> m_timers = std::make_shared<pavlune::Timers>();
+    std::shared_ptr<pavlune::CookState> m_cook = std::make_shared<pavlune::CookState>();
+};
+
+// Peers that answer Inhibit only after the program has stopped waiting for them to.
+constexpr auto kLate = 6s;
+
+struct LateDesktop {
+    const char* name;
+    bool portal;     // the portal takes the suspend request; without it logind does
+    bool cook_mode;  // switched by cook mode rather than the keep-awake switch itself
+};
+
+class KeepAwakeLateAnswers : public ::testing::TestWithParam<LateDesktop> {};
+
+// Switched on and off ten times before any answer: the nine grants that come after their off go
+// back as they come, and the tenth, still wanted, is held once until the next off.
+TEST_P(KeepAwakeLateAnswers, OnlyTheGrantStillWantedIsHeldAndOffHandsItBack) {
+    ASSERT_TRUE(kSystemBusIsThePrivateBus);
+    install_program_identity();
+    RecordingScreenSaver screensaver(kLate);
+    RecordingLogind logind(kLate);
+    std::optional<RecordingPortalInhibit> portal;
+    if (GetParam().portal) portal.emplace(kLate);
+    ASSERT_TRUE(screensaver.owned() && logind.owned() && (!portal || portal->owned()));
+    const auto suspend_calls = [&] { return portal ? portal->calls().size() : logind.calls().size(); };
+    const auto suspend_granted = [&] { return portal ? portal->granted() : logind.granted(); };
+    const auto suspend_in_force = [&] { return portal ? portal->in_force() : logind.in_force(); };
+    std::optional<CookMode> cook;
+    if (GetParam().cook_mode) cook.emplace();
+    const auto switch_to = [&](bool on) {
+        if (!cook) return orvenko::set_keep_awake(on);
+        on ? cook->open() : cook->close();
+    };
+
+    constexpr int kSwitchOns = 10;
+    switch_to(true);
+    for (int i = 1; i < kSwitchOns; ++i) {
+        switch_to(false);
+        switch_to(true);
+    }
+    ASSERT_TRUE(
+        eventually([&] { return screensaver.granted() == kSwitchOns && suspend_granted() == kSwitchOns; }, 20s));
+    EXPECT_TRUE(eventually([&] { return screensaver.in_force() == 1 && suspend_in_force() == 1; }))
+        << screensaver.in_force() << " + " << suspend_in_force() << " held";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(screensaver.in_force(), 1u);
+    EXPECT_EQ(suspend_in_force(), 1u);
+    EXPECT_EQ(screensaver.inhibit_calls(), kSwitchOns) << "one request per switch-on";
+    EXPECT_EQ(suspend_calls(), std::size_t{kSwitchOns});
+    if (portal) {
+        EXPECT_TRUE(logind.calls().empty()) << "a slow portal is waited for, not doubled by logind";
+    }
+
+    switch_to(false);
+    EXPECT_TRUE(eventually([&] { return screensaver.in_force() == 0 && suspend_in_force() == 0; }))
+        << screensaver.in_force() << " + " << suspend_in_force() << " held";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, KeepAwakeLateAnswers,
+                         ::testing::Values(LateDesktop{"ScreenSaverAndPortal", true, false},
+                                           LateDesktop{"ScreenSaverAndLogind", false, false},
+                                           LateDesktop{"CookModeWithThePortal", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Without a screen saver, a portal or logind the program goes on; each missing peer is told once.
 TEST(KeepAwakeAlone, EachMissingPeerIsAnInfoLineOnceAndNoFailure) {

@@ -56,6 +56,29 @@ void BusService::export_object(const std::string& path, const std::string& intro
     m_exported.emplace_back(node, id);
 }
 
+void BusService::answer_after(std::chrono::milliseconds delay, GDBusMethodInvocation* invocation,
+                              std::function<void(GDBusMethodInvocation*)> answer) {
+    struct Later {
+        GDBusMethodInvocation* invocation;
+        std::function<void(GDBusMethodInvocation*)> answer;
+        ~Later() {
+            if (invocation) g_object_unref(invocation);
+        }
+    };
+    GSource* timer = g_timeout_source_new(static_cast<guint>(delay.count()));
+    g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+            auto* later = static_cast<Later*>(data);
+            later->answer(std::exchange(later->invocation, nullptr));
+            return G_SOURCE_REMOVE;
+        },
+        new Later{static_cast<GDBusMethodInvocation*>(g_object_ref(invocation)), std::move(answer)},
+        [](gpointer data) { delete static_cast<Later*>(data); });
+    g_source_attach(timer, m_context);
+    g_source_unref(timer);
+}
+
 void BusService::on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                            GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     static_cast<BusService*>(data)->m_on_call(method, parameters, invocation);

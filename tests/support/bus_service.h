@@ -4,6 +4,7 @@
 // calls through a handler (at once, or later, or never) and can emit signals.
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,6 +38,10 @@ public:
     // Exports one more object, at `path`, whose calls reach the same handler (the invocation tells
     // the path). Only on the service's own thread, i.e. inside a handler; it stays until the end.
     void export_object(const std::string& path, const std::string& introspection);
+    // Hands `invocation` to `answer` after `delay`, as a slow peer answers; `answer` must answer it.
+    // Dropped unanswered if the service ends first. Only on the service's own thread.
+    void answer_after(std::chrono::milliseconds delay, GDBusMethodInvocation* invocation,
+                      std::function<void(GDBusMethodInvocation*)> answer);
 
 private:
     void serve();

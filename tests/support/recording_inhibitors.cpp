@@ -37,8 +37,9 @@ constexpr const char* kLogindXml = R"(<node>
 
 }  // namespace
 
-RecordingPortalInhibit::RecordingPortalInhibit()
-    : m_service("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kPortalXml,
+RecordingPortalInhibit::RecordingPortalInhibit(std::chrono::milliseconds grant_after)
+    : m_grant_after(grant_after),
+      m_service("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", kPortalXml,
                 BusService::InvocationHandler(
                     [this](const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
                         answer(method, parameters, invocation);
@@ -49,6 +50,11 @@ std::vector<InhibitCall> RecordingPortalInhibit::calls() {
     return m_calls;
 }
 
+std::size_t RecordingPortalInhibit::granted() {
+    std::scoped_lock lock(m_mutex);
+    return m_granted;
+}
+
 std::size_t RecordingPortalInhibit::in_force() {
     std::scoped_lock lock(m_mutex);
     return m_open.size();
@@ -56,9 +62,11 @@ std::size_t RecordingPortalInhibit::in_force() {
 
 void RecordingPortalInhibit::answer(const std::string& method, GVariant* parameters,
                                     GDBusMethodInvocation* invocation) {
-    std::scoped_lock lock(m_mutex);
     if (method == "Close") {
-        std::erase(m_open, g_dbus_method_invocation_get_object_path(invocation));
+        {
+            std::scoped_lock lock(m_mutex);
+            std::erase(m_open, g_dbus_method_invocation_get_object_path(invocation));
+        }
         g_dbus_method_invocation_return_value(invocation, nullptr);
         return;
     }
@@ -68,16 +76,28 @@ void RecordingPortalInhibit::answer(const std::string& method, GVariant* paramet
     g_variant_get(parameters, "(&su@a{sv})", &window, &flags, &options);
     const gchar* reason = "";
     g_variant_lookup(options, "reason", "&s", &reason);
-    m_calls.push_back({std::to_string(flags), "", reason, ""});
+    {
+        std::scoped_lock lock(m_mutex);
+        m_calls.push_back({std::to_string(flags), "", reason, ""});
+    }
     g_variant_unref(options);
-    const std::string handle = "/org/freedesktop/portal/desktop/request/test/" + std::to_string(m_calls.size());
+    m_service.answer_after(m_grant_after, invocation, [this](GDBusMethodInvocation* later) { grant(later); });
+}
+
+void RecordingPortalInhibit::grant(GDBusMethodInvocation* invocation) {
+    std::string handle;
+    {
+        std::scoped_lock lock(m_mutex);
+        handle = "/org/freedesktop/portal/desktop/request/test/" + std::to_string(++m_granted);
+        m_open.push_back(handle);
+    }
     m_service.export_object(handle, kRequestXml);
-    m_open.push_back(handle);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", handle.c_str()));
 }
 
-RecordingLogind::RecordingLogind()
-    : m_service("org.freedesktop.login1", "/org/freedesktop/login1", kLogindXml,
+RecordingLogind::RecordingLogind(std::chrono::milliseconds grant_after)
+    : m_grant_after(grant_after),
+      m_service("org.freedesktop.login1", "/org/freedesktop/login1", kLogindXml,
                 BusService::InvocationHandler(
                     [this](const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
                         answer(method, parameters, invocation);
@@ -92,6 +112,11 @@ std::vector<InhibitCall> RecordingLogind::calls() {
     return m_calls;
 }
 
+std::size_t RecordingLogind::granted() {
+    std::scoped_lock lock(m_mutex);
+    return m_reading_ends.size();
+}
+
 std::size_t RecordingLogind::in_force() {
     std::scoped_lock lock(m_mutex);
     return std::ranges::count_if(m_reading_ends, [](int fd) {
@@ -103,6 +128,14 @@ std::size_t RecordingLogind::in_force() {
 void RecordingLogind::answer(const std::string&, GVariant* parameters, GDBusMethodInvocation* invocation) {
     const gchar *what, *who, *why, *mode;
     g_variant_get(parameters, "(&s&s&s&s)", &what, &who, &why, &mode);
+    {
+        std::scoped_lock lock(m_mutex);
+        m_calls.push_back({what, who, why, mode});
+    }
+    m_service.answer_after(m_grant_after, invocation, [this](GDBusMethodInvocation* later) { grant(later); });
+}
+
+void RecordingLogind::grant(GDBusMethodInvocation* invocation) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "no pipe");
@@ -110,7 +143,6 @@ void RecordingLogind::answer(const std::string&, GVariant* parameters, GDBusMeth
     }
     {
         std::scoped_lock lock(m_mutex);
-        m_calls.push_back({what, who, why, mode});
         m_reading_ends.push_back(ends[0]);
     }
     GUnixFDList* fds = g_unix_fd_list_new_from_array(&ends[1], 1);  // takes the writing end

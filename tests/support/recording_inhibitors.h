@@ -1,8 +1,10 @@
 #pragma once
 // Recording stand-ins for what holds off idle suspend: the desktop portal's Inhibit on the session
 // bus, and logind's Inhibit, whose requests hold as long as the caller keeps the file descriptor
-// it was given. Each keeps every request, and says how many are in force.
+// it was given. Each keeps every request, and says how many are in force. Each answers Inhibit
+// `grant_after` the call came, as a slow peer does; a request is in force from the answer on.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,16 +26,21 @@ struct InhibitCall {
 // handle it gave.
 class RecordingPortalInhibit {
 public:
-    RecordingPortalInhibit();
+    explicit RecordingPortalInhibit(std::chrono::milliseconds grant_after = {});
     bool owned() const { return m_service.owned(); }
     std::vector<InhibitCall> calls();
+    // Inhibit calls answered so far.
+    std::size_t granted();
     std::size_t in_force();
 
 private:
     void answer(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
+    void grant(GDBusMethodInvocation* invocation);
 
+    std::chrono::milliseconds m_grant_after;
     std::mutex m_mutex;
     std::vector<InhibitCall> m_calls;
+    std::size_t m_granted = 0;
     std::vector<std::string> m_open;  // handles not closed yet
     BusService m_service;
 };
@@ -41,16 +48,20 @@ private:
 // org.freedesktop.login1 on whichever bus the test makes the system bus.
 class RecordingLogind {
 public:
-    RecordingLogind();
+    explicit RecordingLogind(std::chrono::milliseconds grant_after = {});
     ~RecordingLogind();
     bool owned() const { return m_service.owned(); }
     std::vector<InhibitCall> calls();
+    // Inhibit calls answered so far.
+    std::size_t granted();
     // Requests whose caller still holds the descriptor.
     std::size_t in_force();
 
 private:
     void answer(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation);
+    void grant(GDBusMethodInvocation* invocation);
 
+    std::chrono::milliseconds m_grant_after;
     std::mutex m_mutex;
     std::vector<InhibitCall> m_calls;
     std::vector<int> m_reading_ends;  // one per request; it hangs up once the caller closes its end

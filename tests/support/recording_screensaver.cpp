@@ -13,11 +13,15 @@ constexpr const char* kIntrospection = R"(<node>
 
 }  // namespace
 
-RecordingScreenSaver::RecordingScreenSaver(std::function<void(std::size_t)> on_change)
-    : m_on_change(std::move(on_change)),
-      m_service(
-          "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection,
-          [this](const std::string& method, GVariant* parameters, GError**) { return answer(method, parameters); }) {}
+RecordingScreenSaver::RecordingScreenSaver(std::chrono::milliseconds grant_after,
+                                           std::function<void(std::size_t)> on_change)
+    : m_grant_after(grant_after),
+      m_on_change(std::move(on_change)),
+      m_service("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", kIntrospection,
+                BusService::InvocationHandler(
+                    [this](const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+                        answer(method, parameters, invocation);
+                    })) {}
 
 std::size_t RecordingScreenSaver::in_force() {
     std::scoped_lock lock(m_mutex);
@@ -29,25 +33,41 @@ int RecordingScreenSaver::inhibit_calls() {
     return m_inhibits;
 }
 
-GVariant* RecordingScreenSaver::answer(const std::string& method, GVariant* parameters) {
-    GVariant* reply = nullptr;
-    std::size_t now_in_force = 0;
+int RecordingScreenSaver::granted() {
+    std::scoped_lock lock(m_mutex);
+    return static_cast<int>(m_next_cookie);
+}
+
+void RecordingScreenSaver::answer(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+    if (method == "Inhibit") {
+        {
+            std::scoped_lock lock(m_mutex);
+            ++m_inhibits;
+        }
+        m_service.answer_after(m_grant_after, invocation, [this](GDBusMethodInvocation* later) {
+            guint32 cookie = 0;
+            {
+                std::scoped_lock lock(m_mutex);
+                cookie = ++m_next_cookie;
+                m_cookies.insert(cookie);
+            }
+            g_dbus_method_invocation_return_value(later, g_variant_new("(u)", cookie));
+            changed();
+        });
+        return;
+    }
+    guint32 cookie = 0;
+    g_variant_get(parameters, "(u)", &cookie);
     {
         std::scoped_lock lock(m_mutex);
-        if (method == "Inhibit") {
-            guint32 cookie = ++m_next_cookie;
-            m_cookies.insert(cookie);
-            ++m_inhibits;
-            reply = g_variant_new("(u)", cookie);
-        } else {
-            guint32 cookie = 0;
-            g_variant_get(parameters, "(u)", &cookie);
-            m_cookies.erase(cookie);
-        }
-        now_in_force = m_cookies.size();
+        m_cookies.erase(cookie);
     }
-    if (m_on_change) m_on_change(now_in_force);
-    return reply;
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    changed();
+}
+
+void RecordingScreenSaver::changed() {
+    if (m_on_change) m_on_change(in_force());
 }
 
 }  // namespace test_support

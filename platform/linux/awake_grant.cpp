@@ -1,0 +1,56 @@
+#include "platform/linux/awake_grant.h"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace platform::linux_desktop {
+
+namespace {
+
+class LetsGoWhenDropped final : public AwakeRequest {
+public:
+    explicit LetsGoWhenDropped(std::shared_ptr<AwakeGrant> grant) : m_grant(std::move(grant)) {}
+    ~LetsGoWhenDropped() override { m_grant->let_go(); }
+
+private:
+    std::shared_ptr<AwakeGrant> m_grant;
+};
+
+}  // namespace
+
+void AwakeGrant::granted(HandBack hand_back) {
+    {
+        std::scoped_lock lock(m_mutex);
+        if (m_wanted) {
+            m_held = std::move(hand_back);
+            return;
+        }
+    }
+    hand_back(Wait::No);
+}
+
+void AwakeGrant::not_held(const orvenko::Error& why) {
+    std::scoped_lock lock(m_mutex);
+    if (m_wanted) m_why_not(why);
+}
+
+void AwakeGrant::let_go() {
+    HandBack held;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_wanted = false;
+        held = std::exchange(m_held, nullptr);
+    }
+    if (held) held(Wait::ForAnswer);
+}
+
+std::unique_ptr<AwakeRequest> held_by_caller(std::shared_ptr<AwakeGrant> grant) {
+    return std::make_unique<LetsGoWhenDropped>(std::move(grant));
+}
+
+std::string no_answer_from(std::string_view who) {
+    return fmt::format("{}: no answer within {} s", who, kAnswerPatience.count());
+}
+
+}  // namespace platform::linux_desktop

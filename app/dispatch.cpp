@@ -12,12 +12,12 @@
 #include "app/commands.h"
 #include "app/store.h"
 #include "app/timers.h"
+#include "base/fatal.h"
 #include "core/chat_stream.h"
 #include "core/commands.h"
 #include "core/core.h"
 #include "core/deep_links.h"
 #include "core/jobs.h"
-#include "shell/command_boundary.h"
 
 namespace pavlune {
 
@@ -113,30 +113,35 @@ void run_sync(CommandCall& call, Body body, const Params&... params) {
 
 // Reads the parameters on the UI thread, then runs the body and settles the call on the runtime's
 // in-order strand, after every such command called before it: the UI thread never waits on the
-// database, and the database sees the commands in the order the pages made them.
+// database, and the database sees the commands in the order the pages made them. A body that
+// throws there ends the process, as one on the UI thread does (invoke_dispatch).
 template <class Body, class... Params>
 void run_in_order(CommandCall& call, Body body, const Params&... params) {
     auto read = read_or_reject(call, params...);
     if (!read) return;
     auto& in_order = call.app->runtime().in_order();
     asio::post(in_order, [call = std::move(call), body = std::move(body), values = std::move(*read)]() mutable {
-        shell::run_guarded(call, [&] { run_body(call, body, std::move(values)); });
+        orvenko::fatal::run_or_end({"command", call.name}, [&] { run_body(call, body, std::move(values)); });
     });
 }
 
 // Moves the whole call into a task on the runtime; the task reads the parameters, awaits the body
-// and settles the call. Nothing awaits or cancels the task.
+// and settles the call. Nothing awaits or cancels the task; what it throws ends the process, the
+// line naming the task "command {name}".
 template <class Body, class... Params>
 void run_async(CommandCall& call, Body body, const Params&... params) {
     auto& runtime = call.app->runtime();
     std::string name = "command " + call.name;
     runtime.spawn(std::move(name), [](CommandCall call, Body body, Params... params) -> asio::awaitable<void> {
+        // Caught here, while the call is still held: past this frame its responder would reject the
+        // page's call on the way out, before the end of the task ends the process.
         try {
             auto read = read_or_reject(call, params...);
             if (!read) co_return;
             settle(call, co_await std::apply(body, std::move(*read)));
         } catch (...) {
-            shell::reject_thrown(call, std::current_exception());
+            const std::string task = "command " + call.name;
+            orvenko::fatal::end_process({"task", task}, std::current_exception());
         }
     }(std::move(call), std::move(body), params...));
 }
@@ -339,7 +344,8 @@ const Command* find_command(std::string_view name) {
 bool invoke_dispatch(CommandCall& call) {
     const Command* command = find_command(call.name);
     if (command == nullptr) return false;
-    shell::run_guarded(call, [&] { command->handle(call); });
+    // The table's name, since the handler may move the call on.
+    orvenko::fatal::run_or_end({"command", command->name}, [&] { command->handle(call); });
     return true;
 }
 

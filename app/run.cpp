@@ -7,6 +7,7 @@
 #include <pthread.h>
 
 #include "app/app_spec.h"
+#include "base/fatal.h"
 #include "config/app_context.h"
 #include "core/run.h"
 
@@ -31,8 +32,10 @@ config::AppContext build_configuration(std::string_view web_origin) {
     int error = pthread_create(
         &thread, &attributes,
         [](void* data) -> void* {
-            auto* job = static_cast<Job*>(data);
-            job->result = config::make_app_context(config::embedded_assets(), job->origin);
+            orvenko::fatal::run_or_end({"thread", "configuration"}, [data] {
+                auto* job = static_cast<Job*>(data);
+                job->result = config::make_app_context(config::embedded_assets(), job->origin);
+            });
             return nullptr;
         },
         &job);

@@ -58,7 +58,6 @@ void Timers::start(const std::shared_ptr<shell::App>& app, std::uint32_t step, s
         start_id = m_next_start++;
         m_entries[step] = TimerEntry{label, deadline, task, start_id};
     }
-    // A countdown that throws is logged by the runtime and leaves the list, as one that finished does.
     shell::Runtime::spawn_on(
         task->timer.get_executor(), fmt::format("countdown of step {}", step),
         [](std::shared_ptr<Timers> timers, std::shared_ptr<shell::App> app, std::shared_ptr<Countdown> task,
@@ -68,8 +67,7 @@ void Timers::start(const std::shared_ptr<shell::App>& app, std::uint32_t step, s
             if (ended == asio::error::operation_aborted || !timers->still_running(step, start_id)) co_return;
             countdown_finished(app, step, label);
             timers->remove_own(step, start_id);
-        }(shared_from_this(), app, task, step, start_id, std::move(label)),
-        [timers = shared_from_this(), step, start_id] { timers->remove_own(step, start_id); });
+        }(shared_from_this(), app, task, step, start_id, std::move(label)));
     orvenko::log::target("pavlune_lib::timers").info("timer start step {} {}s", step, secs);
 }
 

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fatal.h"
 #include "base/log.h"
 #include "core/desktop_identity.h"
 #include "platform/keep_awake.h"
@@ -54,27 +55,31 @@ platform::WhyNotAwake tell_once(std::string_view what) {
 // is on; a thread still finishing never drops the requests of the one started after it. Dropping
 // them also hands back a grant that the desktop sends only later.
 void keep_awake_thread(std::future<void> stop, std::promise<void> released) {
-    {
-        const std::string application = desktop_identity().name;
-        auto display = platform::hold_display_awake(application, kReason, tell_once("keep the screen on"));
-        auto system = platform::hold_system_awake(application, kReason, tell_once("hold off idle suspend"));
-        stop.wait();
-    }
-    released.set_value();
+    fatal::run_or_end({"thread", "keep-awake"}, [&] {
+        {
+            const std::string application = desktop_identity().name;
+            auto display = platform::hold_display_awake(application, kReason, tell_once("keep the screen on"));
+            auto system = platform::hold_system_awake(application, kReason, tell_once("hold off idle suspend"));
+            stop.wait();
+        }
+        released.set_value();
+    });
 }
 
 // Peers drop what a program that has gone held, but an orderly exit hands everything back itself
 // rather than leave the screen and the suspend to whenever a peer notices.
 void release_at_exit() {
-    set_keep_awake(false);
-    std::vector<std::future<void>> released;
-    {
-        auto& slot = keep_awake_slot();
-        std::scoped_lock lock(slot.mutex);
-        released = std::move(slot.released);
-    }
-    const auto until = std::chrono::steady_clock::now() + kReleaseAtExit;
-    for (auto& thread : released) thread.wait_until(until);
+    fatal::run_or_end({"exit handler", "keep-awake release"}, [] {
+        set_keep_awake(false);
+        std::vector<std::future<void>> released;
+        {
+            auto& slot = keep_awake_slot();
+            std::scoped_lock lock(slot.mutex);
+            released = std::move(slot.released);
+        }
+        const auto until = std::chrono::steady_clock::now() + kReleaseAtExit;
+        for (auto& thread : released) thread.wait_until(until);
+    });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "base/fatal.h"
 #include "base/utf8.h"
 
 namespace orvenko {
@@ -166,8 +167,9 @@ std::uint64_t ChatStreams::open(shell::App& app, std::shared_ptr<const Http> htt
         m_open.emplace(id, stream);
     }
     for (auto& old : dropped) old->close();
-    asio::post(app.runtime().blocking_pool(),
-               [stream, http = std::move(http), body = std::move(json_body)] { stream->run(*http, body); });
+    asio::post(app.runtime().blocking_pool(), [stream, http = std::move(http), body = std::move(json_body)] {
+        fatal::run_or_end({"blocking work", "of a chat answer"}, [&] { stream->run(*http, body); });
+    });
     return id;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "base/curl_error.h"
+#include "base/fatal.h"
 #include "base/json_reader.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -78,27 +79,33 @@ long final_head_status(CURL* easy, std::string_view line) {
 }
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    if (final_head_status(transfer.easy, std::string_view(data, size * count)) != 0) transfer.head_complete = true;
-    return size * count;
+    return fatal::run_or_end({"callback", "web answer head"}, [&] {
+        auto& transfer = *static_cast<Transfer*>(user);
+        if (final_head_status(transfer.easy, std::string_view(data, size * count)) != 0) transfer.head_complete = true;
+        return size * count;
+    });
 }
 
 // The body as decoded; a gzip answer may inflate far beyond what came over the wire.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    if (transfer.body.size() + size * count > Http::kMaxBodyBytes) {
-        transfer.too_large = true;
-        return CURL_WRITEFUNC_ERROR;
-    }
-    transfer.body.append(data, size * count);
-    return size * count;
+    return fatal::run_or_end({"callback", "web answer body"}, [&]() -> std::size_t {
+        auto& transfer = *static_cast<Transfer*>(user);
+        if (transfer.body.size() + size * count > Http::kMaxBodyBytes) {
+            transfer.too_large = true;
+            return CURL_WRITEFUNC_ERROR;
+        }
+        transfer.body.append(data, size * count);
+        return size * count;
+    });
 }
 
 // The body as it comes over the wire, whether or not it announced its length.
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-    if (received <= kMaxBody) return 0;
-    static_cast<Transfer*>(user)->too_large = true;
-    return 1;
+    return fatal::run_or_end({"callback", "web answer progress"}, [&] {
+        if (received <= kMaxBody) return 0;
+        static_cast<Transfer*>(user)->too_large = true;
+        return 1;
+    });
 }
 
 // A streamed answer goes to its receiver as it comes; returning anything but the count given, or a
@@ -109,19 +116,24 @@ struct StreamTransfer {
 };
 
 std::size_t on_stream_header(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<StreamTransfer*>(user);
-    long status = final_head_status(transfer.easy, std::string_view(data, size * count));
-    if (status == 0) return size * count;
-    return transfer.receiver->on_head(status) ? size * count : 0;
+    return fatal::run_or_end({"callback", "streamed answer head"}, [&]() -> std::size_t {
+        auto& transfer = *static_cast<StreamTransfer*>(user);
+        long status = final_head_status(transfer.easy, std::string_view(data, size * count));
+        if (status == 0) return size * count;
+        return transfer.receiver->on_head(status) ? size * count : 0;
+    });
 }
 
 std::size_t on_stream_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<StreamTransfer*>(user);
-    return transfer.receiver->on_body(std::string_view(data, size * count)) ? size * count : CURL_WRITEFUNC_ERROR;
+    return fatal::run_or_end({"callback", "streamed answer body"}, [&]() -> std::size_t {
+        auto& transfer = *static_cast<StreamTransfer*>(user);
+        return transfer.receiver->on_body(std::string_view(data, size * count)) ? size * count : CURL_WRITEFUNC_ERROR;
+    });
 }
 
 int on_stream_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<StreamTransfer*>(user)->receiver->keep_going() ? 0 : 1;
+    return fatal::run_or_end({"callback", "streamed answer progress"},
+                             [user] { return static_cast<StreamTransfer*>(user)->receiver->keep_going() ? 0 : 1; });
 }
 
 using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
@@ -210,9 +222,13 @@ Result<std::unique_ptr<Http::Client>> Http::Client::build(std::string_view versi
     if (client->share == nullptr) return fail("libcurl could not make a share handle");
 
     auto lock = [](CURL*, curl_lock_data data, curl_lock_access, void* user) {
-        static_cast<Client*>(user)->locks[data].lock();
+        fatal::run_or_end({"callback", "web client share lock"},
+                          [&] { static_cast<Client*>(user)->locks[data].lock(); });
     };
-    auto unlock = [](CURL*, curl_lock_data data, void* user) { static_cast<Client*>(user)->locks[data].unlock(); };
+    auto unlock = [](CURL*, curl_lock_data data, void* user) {
+        fatal::run_or_end({"callback", "web client share unlock"},
+                          [&] { static_cast<Client*>(user)->locks[data].unlock(); });
+    };
     bool shared = curl_share_setopt(client->share, CURLSHOPT_LOCKFUNC, +lock) == CURLSHE_OK &&
                   curl_share_setopt(client->share, CURLSHOPT_UNLOCKFUNC, +unlock) == CURLSHE_OK &&
                   curl_share_setopt(client->share, CURLSHOPT_USERDATA, client.get()) == CURLSHE_OK &&

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <ctime>
-#include <exception>
 #include <limits>
 
 #include <fmt/format.h>
@@ -45,21 +44,12 @@ std::optional<unsigned> parse_clock_number(std::string_view text) {
     return value;
 }
 
-// A job's body may throw; the loop must outlive it.
-asio::awaitable<void> run_guarded(const JobSpec& job, std::shared_ptr<shell::App> app) {
-    try {
-        co_await job.run(std::move(app));
-    } catch (const std::exception& error) {
-        jobs_log().warn("job {} failed: {}", job.name, error.what());
-    }
-}
-
 asio::awaitable<void> interval_loop(std::shared_ptr<shell::App> app, JobSpec job, Interval schedule,
                                     std::shared_ptr<JobClock> clock) {
     co_await clock->sleep(schedule.first);
     for (;;) {
         jobs_log().info("job {} (interval)", job.name);
-        co_await run_guarded(job, app);
+        co_await job.run(app);
         co_await clock->sleep(schedule.every);
     }
 }
@@ -73,7 +63,7 @@ asio::awaitable<void> daily_loop(std::shared_ptr<shell::App> app, JobSpec job, D
         auto due = claim_daily_run(*core, job.name, schedule, clock->now());
         if (!due) continue;
         jobs_log().info("job {} (daily {})", job.name, *due);
-        co_await run_guarded(job, app);
+        co_await job.run(app);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/fatal.h"
 #include "base/log.h"
 #include "core/deep_links.h"
 #include "core/desktop_identity.h"
@@ -15,6 +16,7 @@ namespace orvenko {
 void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder configure_builder, int argc,
               char** argv) {
     log::install();
+    fatal::install_terminate_handler();
     const std::string brand(spec.product.brand);
     install_desktop_identity({.name = brand, .app_id = std::string(configuration.identity.identifier)});
 

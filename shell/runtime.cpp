@@ -1,21 +1,18 @@
 #include "shell/runtime.h"
 
-#include "base/escape.h"
-#include "base/log.h"
-#include "base/thrown.h"
-
 namespace shell {
 
 void TaskEnd::operator()(const std::exception_ptr& thrown) const {
-    if (!thrown) return;
-    orvenko::log::target("orvenko_core")
-        .error("{} failed: {}", name, orvenko::escape_control(orvenko::thrown_text(thrown)));
-    if (on_failure) on_failure();
+    if (thrown) orvenko::fatal::end_process({"task", name}, thrown);
 }
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)
     : m_guard(asio::make_work_guard(m_io)), m_blocking(blocking_threads), m_in_order(asio::make_strand(m_io)) {
-    for (unsigned i = 0; i < workers; ++i) m_workers.emplace_back([this] { m_io.run(); });
+    // Work posted to the runtime that throws outside a task or a command's guard ends up here.
+    for (unsigned i = 0; i < workers; ++i)
+        m_workers.emplace_back([this] {
+            orvenko::fatal::run_or_end({"thread", "runtime worker"}, [this] { m_io.run(); });
+        });
 }
 
 Runtime::~Runtime() {

@@ -4,7 +4,6 @@
 // starts; alive until the process ends. Any thread may spawn.
 
 #include <exception>
-#include <functional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -19,17 +18,14 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "base/fatal.h"
+
 namespace shell {
 
-// How a task's owner puts its own state right after the task threw; the failure is logged already.
-using TaskFailed = std::function<void()>;
-
-// The end of a spawned task: an exception that left it is logged as "{} failed: {}" (the task's
-// name, what the exception says) under "orvenko_core", then the owner's `on_failure` runs. Nothing
-// a task throws is lost without a line.
+// The end of a spawned task: an exception that left it ends the process, the line naming the task
+// ("task {name} threw: {what}").
 struct TaskEnd {
     std::string name;
-    TaskFailed on_failure;
 
     void operator()(const std::exception_ptr& thrown) const;
 };
@@ -51,19 +47,18 @@ public:
     Strand& in_order() { return m_in_order; }
 
     // Starts a task and lets it run on its own: nothing awaits or cancels it. `name` says in the log
-    // which task failed, if it throws (TaskEnd).
-    void spawn(std::string name, asio::awaitable<void> task, TaskFailed on_failure = {}) {
-        spawn_on(m_io.get_executor(), std::move(name), std::move(task), std::move(on_failure));
+    // which task threw, if one does (TaskEnd).
+    void spawn(std::string name, asio::awaitable<void> task) {
+        spawn_on(m_io.get_executor(), std::move(name), std::move(task));
     }
     // The same on another executor of the runtime, such as a strand of the task's own.
     template <class Executor>
-    static void spawn_on(const Executor& executor, std::string name, asio::awaitable<void> task,
-                         TaskFailed on_failure = {}) {
-        asio::co_spawn(executor, std::move(task), TaskEnd{std::move(name), std::move(on_failure)});
+    static void spawn_on(const Executor& executor, std::string name, asio::awaitable<void> task) {
+        asio::co_spawn(executor, std::move(task), TaskEnd{std::move(name)});
     }
 
-    // Runs `work` on the blocking pool; the awaiting task resumes on a worker with its result, or
-    // with what it threw: an exception must not end a thread of the pool, and with it the process.
+    // Runs `work` on the blocking pool; the awaiting task resumes on a worker with its result. Work
+    // that throws ends the process there.
     template <class Work>
     asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work);
 
@@ -80,22 +75,13 @@ private:
 template <class Work>
 asio::awaitable<std::invoke_result_t<Work>> Runtime::run_blocking(Work work) {
     using Value = std::invoke_result_t<Work>;
-    // The completion carries a value also when the work threw; the awaiting task never sees it.
-    static_assert(std::is_default_constructible_v<Value>);
-    return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Value)>(
+    return asio::async_initiate<decltype(asio::use_awaitable), void(Value)>(
         [this, work = std::move(work)](auto handler) mutable {
             asio::post(m_blocking, [work = std::move(work), handler = std::move(handler)]() mutable {
-                std::exception_ptr thrown;
-                Value value{};
-                try {
-                    value = work();
-                } catch (...) {
-                    thrown = std::current_exception();
-                }
+                Value value = orvenko::fatal::run_or_end({"blocking work", "of a task"}, work);
                 auto resume_on = asio::get_associated_executor(handler);
-                asio::post(resume_on, [handler = std::move(handler), thrown = std::move(thrown),
-                                       value = std::move(value)]() mutable {
-                    std::move(handler)(std::move(thrown), std::move(value));
+                asio::post(resume_on, [handler = std::move(handler), value = std::move(value)]() mutable {
+                    std::move(handler)(std::move(value));
                 });
             });
         },

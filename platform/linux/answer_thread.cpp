@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/fatal.h"
+
 namespace platform::linux_desktop {
 
 namespace {
@@ -18,9 +20,11 @@ GMainContext* answer_context() {
     static GMainContext* const context = [] {
         GMainContext* made = g_main_context_new();
         std::thread([made] {
-            // The thread's default, so that the answers to the calls made here come back here.
-            g_main_context_push_thread_default(made);
-            g_main_loop_run(g_main_loop_new(made, FALSE));
+            orvenko::fatal::run_or_end({"thread", "bus answers"}, [made] {
+                // The thread's default, so that the answers to the calls made here come back here.
+                g_main_context_push_thread_default(made);
+                g_main_loop_run(g_main_loop_new(made, FALSE));
+            });
         }).detach();
         return made;
     }();
@@ -33,7 +37,7 @@ void attach(GSource* source, Work work) {
     g_source_set_callback(
         source,
         [](gpointer data) -> gboolean {
-            (*static_cast<Work*>(data))();
+            orvenko::fatal::run_or_end({"callback", "bus call"}, *static_cast<Work*>(data));
             return G_SOURCE_REMOVE;
         },
         new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
@@ -49,16 +53,18 @@ struct Awaited {
 };
 
 void on_answer(GObject* bus, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::shared_ptr<Awaited>> awaited(static_cast<std::shared_ptr<Awaited>*>(data));
-    Answer answer;
-    GUnixFDList* fds = nullptr;
-    GError* error = nullptr;
-    answer.reply.reset(
-        g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), &fds, result, &error));
-    answer.fds.reset(fds);
-    answer.error.reset(error);
-    (*awaited)->settled = true;
-    (*awaited)->answered(std::move(answer));
+    orvenko::fatal::run_or_end({"callback", "bus answer"}, [&] {
+        std::unique_ptr<std::shared_ptr<Awaited>> awaited(static_cast<std::shared_ptr<Awaited>*>(data));
+        Answer answer;
+        GUnixFDList* fds = nullptr;
+        GError* error = nullptr;
+        answer.reply.reset(
+            g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(bus), &fds, result, &error));
+        answer.fds.reset(fds);
+        answer.error.reset(error);
+        (*awaited)->settled = true;
+        (*awaited)->answered(std::move(answer));
+    });
 }
 
 }  // namespace

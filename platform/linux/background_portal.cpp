@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <gio/gio.h>
 
+#include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/autostart.h"
@@ -101,13 +102,15 @@ orvenko::Result<PortalAutostart> request_portal_autostart(bool enabled, std::str
             bus.get(), portal_name, kPortalRequest, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
                gpointer data) {
-                if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
-                auto* answer = static_cast<Answer*>(data);
-                guint32 response = 0;
-                GVariant* results = nullptr;
-                g_variant_get(parameters, "(u@a{sv})", &response, &results);
-                answer->response = response;
-                answer->results.reset(results);
+                orvenko::fatal::run_or_end({"callback", "portal response"}, [&] {
+                    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
+                    auto* answer = static_cast<Answer*>(data);
+                    guint32 response = 0;
+                    GVariant* results = nullptr;
+                    g_variant_get(parameters, "(u@a{sv})", &response, &results);
+                    answer->response = response;
+                    answer->results.reset(results);
+                });
             },
             &answer, nullptr),
         Unsubscribe{orvenko::glib::retain(bus.get())});

@@ -16,6 +16,7 @@
 #include <gio/gio.h>
 
 #include "base/escape.h"
+#include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/linux/notification_icon.h"
@@ -110,30 +111,38 @@ private:
 
     static void on_action_invoked(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
                                   GVariant* parameters, gpointer data) {
+        orvenko::fatal::run_or_end({"callback", "notification clicked"},
+                                   [&] { static_cast<ClickTable*>(data)->clicked(sender, parameters); });
+    }
+
+    static void on_closed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer data) {
+        orvenko::fatal::run_or_end({"callback", "notification closed"},
+                                   [&] { static_cast<ClickTable*>(data)->closed(sender, parameters); });
+    }
+
+    void clicked(const gchar* sender, GVariant* parameters) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) return;
         guint32 id = 0;
         const gchar* action = nullptr;
         g_variant_get(parameters, "(u&s)", &id, &action);
         if (g_strcmp0(action, "default") != 0) return;
-        auto* self = static_cast<ClickTable*>(data);
         std::function<void()> on_click;
         {
-            std::scoped_lock lock(self->m_mutex);
-            auto it = self->m_clicks.find({sender ? sender : "", id});
-            if (it == self->m_clicks.end()) return self->keep_early_locked(sender, id, false);
+            std::scoped_lock lock(m_mutex);
+            auto it = m_clicks.find({sender ? sender : "", id});
+            if (it == m_clicks.end()) return keep_early_locked(sender, id, false);
             on_click = it->second;
         }
         on_click();
     }
 
-    static void on_closed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*,
-                          GVariant* parameters, gpointer data) {
+    void closed(const gchar* sender, GVariant* parameters) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) return;
         guint32 id = 0, reason = 0;
         g_variant_get(parameters, "(uu)", &id, &reason);
-        auto* self = static_cast<ClickTable*>(data);
-        std::scoped_lock lock(self->m_mutex);
-        if (self->m_clicks.erase({sender ? sender : "", id}) == 0) self->keep_early_locked(sender, id, true);
+        std::scoped_lock lock(m_mutex);
+        if (m_clicks.erase({sender ? sender : "", id}) == 0) keep_early_locked(sender, id, true);
     }
 
     std::mutex m_mutex;
@@ -193,8 +202,7 @@ GDBusMessage* notify_message(const Notification& notification, bool markup) {
 }
 
 // The answer's sender is the server that showed the notification, as the bus vouches for it.
-void on_notify_answer(GObject* bus, GAsyncResult* result, gpointer data) {
-    PendingPtr pending(static_cast<Pending*>(data));
+void notify_answered(GObject* bus, GAsyncResult* result, PendingPtr pending) {
     GError* raw = nullptr;
     GObjectPtr<GDBusMessage> answer(
         g_dbus_connection_send_message_with_reply_finish(G_DBUS_CONNECTION(bus), result, &raw));
@@ -211,8 +219,12 @@ void on_notify_answer(GObject* bus, GAsyncResult* result, gpointer data) {
     pending->on_sent({});
 }
 
-void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
-    PendingPtr pending(static_cast<Pending*>(data));
+void on_notify_answer(GObject* bus, GAsyncResult* result, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "notification shown"},
+                               [&] { notify_answered(bus, result, PendingPtr(static_cast<Pending*>(data))); });
+}
+
+void capabilities_answered(GObject* bus, GAsyncResult* result, PendingPtr pending) {
     GError* raw = nullptr;
     GVariantPtr capabilities(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
     GErrorPtr error(raw);
@@ -223,6 +235,11 @@ void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
     g_dbus_connection_send_message_with_reply(pending->bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
                                               kCallTimeoutMs, nullptr, nullptr, on_notify_answer, pending.get());
     (void)pending.release();
+}
+
+void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "notification server capabilities"},
+                               [&] { capabilities_answered(bus, result, PendingPtr(static_cast<Pending*>(data))); });
 }
 
 // On the default main context.
@@ -258,9 +275,11 @@ void show_notification(Notification notification, std::function<void()> on_click
     g_main_context_invoke(
         nullptr,
         [](gpointer data) -> gboolean {
-            std::unique_ptr<Start> start(static_cast<Start*>(data));
-            ClickTable::instance().call_started();
-            ask_capabilities(std::move(start->pending), std::move(start->no_bus));
+            orvenko::fatal::run_or_end({"callback", "notification start"}, [data] {
+                std::unique_ptr<Start> start(static_cast<Start*>(data));
+                ClickTable::instance().call_started();
+                ask_capabilities(std::move(start->pending), std::move(start->no_bus));
+            });
             return G_SOURCE_REMOVE;
         },
         start.release());

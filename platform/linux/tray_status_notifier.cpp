@@ -15,6 +15,7 @@
 #include <gio/gio.h>
 #include <libdbusmenu-glib/server.h>
 
+#include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/tray.h"
@@ -154,23 +155,31 @@ public:
         m_name = BusNameOwner(g_bus_own_name_on_connection(
             m_bus.get(), m_service.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
             [](GDBusConnection*, const gchar*, gpointer self) {
-                static_cast<StatusNotifierTray*>(self)->m_name_owned = true;
-                static_cast<StatusNotifierTray*>(self)->register_with_watcher();
+                orvenko::fatal::run_or_end({"callback", "tray name owned"}, [self] {
+                    static_cast<StatusNotifierTray*>(self)->m_name_owned = true;
+                    static_cast<StatusNotifierTray*>(self)->register_with_watcher();
+                });
             },
             [](GDBusConnection*, const gchar* name, gpointer self) {
-                static_cast<StatusNotifierTray*>(self)->unhosted(fmt::format("the bus name {} is taken", name));
+                orvenko::fatal::run_or_end({"callback", "tray name lost"}, [&] {
+                    static_cast<StatusNotifierTray*>(self)->unhosted(fmt::format("the bus name {} is taken", name));
+                });
             },
             this, nullptr));
         m_watch = BusNameWatch(g_bus_watch_name_on_connection(
             m_bus.get(), kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
             [](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
-                static_cast<StatusNotifierTray*>(self)->m_watcher_present = true;
-                static_cast<StatusNotifierTray*>(self)->register_with_watcher();
+                orvenko::fatal::run_or_end({"callback", "tray watcher appeared"}, [self] {
+                    static_cast<StatusNotifierTray*>(self)->m_watcher_present = true;
+                    static_cast<StatusNotifierTray*>(self)->register_with_watcher();
+                });
             },
             [](GDBusConnection*, const gchar*, gpointer self) {
-                auto* tray = static_cast<StatusNotifierTray*>(self);
-                tray->m_watcher_present = false;
-                tray->unhosted("no tray host (StatusNotifierWatcher) is on the session bus");
+                orvenko::fatal::run_or_end({"callback", "tray watcher vanished"}, [self] {
+                    auto* tray = static_cast<StatusNotifierTray*>(self);
+                    tray->m_watcher_present = false;
+                    tray->unhosted("no tray host (StatusNotifierWatcher) is on the session bus");
+                });
             },
             this, nullptr));
         return {};
@@ -232,9 +241,13 @@ private:
     }
 
     static void on_item_activated(DbusmenuMenuitem* item, guint, gpointer data) {
-        auto* self = static_cast<StatusNotifierTray*>(data);
-        auto it = std::ranges::find_if(self->m_entries, [item](const MenuEntry& e) { return e.item.get() == item; });
-        if (it == self->m_entries.end()) return;
+        orvenko::fatal::run_or_end({"callback", "tray menu item"},
+                                   [&] { static_cast<StatusNotifierTray*>(data)->item_activated(item); });
+    }
+
+    void item_activated(DbusmenuMenuitem* item) {
+        auto it = std::ranges::find_if(m_entries, [item](const MenuEntry& e) { return e.item.get() == item; });
+        if (it == m_entries.end()) return;
         // A check item changes its mark when chosen, before anyone hears of it.
         if (it->entry.kind == TrayEntryKind::Check) {
             bool was = dbusmenu_menuitem_property_get_int(item, DBUSMENU_MENUITEM_PROP_TOGGLE_STATE) ==
@@ -242,7 +255,7 @@ private:
             set_mark(*it, !was);
         }
         std::string id = it->entry.id;
-        if (self->m_spec.on_menu) self->m_spec.on_menu(*self, id);
+        if (m_spec.on_menu) m_spec.on_menu(*this, id);
     }
 
     void register_with_watcher() {
@@ -251,15 +264,17 @@ private:
             m_bus.get(), kWatcher, kWatcherPath, kWatcher, "RegisterStatusNotifierItem",
             g_variant_new("(s)", m_service.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, m_cancel.get(),
             [](GObject* bus, GAsyncResult* result, gpointer data) {
-                GError* raw = nullptr;
-                GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
-                GErrorPtr error(raw);
-                if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
-                auto* self = static_cast<StatusNotifierTray*>(data);
-                if (error)
-                    self->unhosted(fmt::format("the tray host refused the icon: {}", error->message));
-                else
-                    self->check_host();
+                orvenko::fatal::run_or_end({"callback", "tray registration answer"}, [&] {
+                    GError* raw = nullptr;
+                    GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
+                    GErrorPtr error(raw);
+                    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+                    auto* self = static_cast<StatusNotifierTray*>(data);
+                    if (error)
+                        self->unhosted(fmt::format("the tray host refused the icon: {}", error->message));
+                    else
+                        self->check_host();
+                });
             },
             this);
     }
@@ -271,15 +286,18 @@ private:
             g_variant_new("(ss)", kWatcher, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
             G_DBUS_CALL_FLAGS_NONE, -1, m_cancel.get(),
             [](GObject* bus, GAsyncResult* result, gpointer data) {
-                GError* raw = nullptr;
-                GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
-                GErrorPtr error(raw);
-                if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) || !reply) return;
-                GVariant* value = nullptr;
-                g_variant_get(reply.get(), "(v)", &value);
-                GVariantPtr held(value);
-                if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(value))
-                    static_cast<StatusNotifierTray*>(data)->unhosted("the tray watcher has no host to show the icon");
+                orvenko::fatal::run_or_end({"callback", "tray host answer"}, [&] {
+                    GError* raw = nullptr;
+                    GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
+                    GErrorPtr error(raw);
+                    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED) || !reply) return;
+                    GVariant* value = nullptr;
+                    g_variant_get(reply.get(), "(v)", &value);
+                    GVariantPtr held(value);
+                    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && !g_variant_get_boolean(value))
+                        static_cast<StatusNotifierTray*>(data)->unhosted(
+                            "the tray watcher has no host to show the icon");
+                });
             },
             this);
     }
@@ -290,7 +308,11 @@ private:
 
     static void on_method(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method, GVariant*,
                           GDBusMethodInvocation* invocation, gpointer data) {
-        auto* self = static_cast<StatusNotifierTray*>(data);
+        orvenko::fatal::run_or_end({"callback", "tray icon method"},
+                                   [&] { static_cast<StatusNotifierTray*>(data)->method_called(method, invocation); });
+    }
+
+    void method_called(const gchar* method, GDBusMethodInvocation* invocation) {
         g_dbus_method_invocation_return_value(invocation, nullptr);
         // The host shows the menu itself on the secondary button; the item only hears of clicks.
         std::optional<TrayButton> button;
@@ -300,27 +322,31 @@ private:
             button = TrayButton::Middle;
         else if (std::strcmp(method, "ContextMenu") == 0)
             button = TrayButton::Right;
-        if (button && self->m_spec.on_icon) self->m_spec.on_icon(TrayIconEvent{*button, TrayButtonState::Up});
+        if (button && m_spec.on_icon) m_spec.on_icon(TrayIconEvent{*button, TrayButtonState::Up});
     }
 
     static GVariant* on_get_property(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name,
                                      GError** error, gpointer data) {
-        auto* self = static_cast<StatusNotifierTray*>(data);
+        return orvenko::fatal::run_or_end({"callback", "tray icon property"}, [&] {
+            return static_cast<StatusNotifierTray*>(data)->property_value(name, error);
+        });
+    }
+
+    GVariant* property_value(const gchar* name, GError** error) const {
         const auto is = [name](const char* property) { return std::strcmp(name, property) == 0; };
         const auto no_pixmaps = [] { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0); };
         if (is("Category")) return g_variant_new_string("ApplicationStatus");
-        if (is("Id")) return g_variant_new_string(self->m_spec.id.c_str());
-        if (is("Title")) return g_variant_new_string(self->m_spec.tooltip.c_str());
+        if (is("Id")) return g_variant_new_string(m_spec.id.c_str());
+        if (is("Title")) return g_variant_new_string(m_spec.tooltip.c_str());
         if (is("Status")) return g_variant_new_string("Active");
         if (is("WindowId")) return g_variant_new_int32(0);
-        if (is("IconName")) return g_variant_new_string(self->m_spec.icon_name.c_str());
-        if (is("IconPixmap")) return g_variant_ref(self->m_pixmaps.get());
+        if (is("IconName")) return g_variant_new_string(m_spec.icon_name.c_str());
+        if (is("IconPixmap")) return g_variant_ref(m_pixmaps.get());
         if (is("IconThemePath") || is("OverlayIconName") || is("AttentionIconName") || is("AttentionMovieName"))
             return g_variant_new_string("");
         if (is("OverlayIconPixmap") || is("AttentionIconPixmap")) return no_pixmaps();
         if (is("ToolTip"))
-            return g_variant_new("(s@a(iiay)ss)", self->m_spec.icon_name.c_str(), no_pixmaps(),
-                                 self->m_spec.tooltip.c_str(), "");
+            return g_variant_new("(s@a(iiay)ss)", m_spec.icon_name.c_str(), no_pixmaps(), m_spec.tooltip.c_str(), "");
         if (is("ItemIsMenu")) return g_variant_new_boolean(FALSE);
         if (is("Menu")) return g_variant_new_object_path(kMenuPath);
         g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", name);

@@ -11,6 +11,7 @@
 
 #include <gtk/gtk.h>
 
+#include "base/fatal.h"
 #include "base/glib_ptr.h"
 #include "base/log.h"
 #include "shell/gtk/automation.h"
@@ -44,21 +45,25 @@ public:
 
 private:
     static void on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-        auto* self = static_cast<AutomationSessions*>(data);
-        ApplicationInfoPtr info(webkit_application_info_new());
-        webkit_application_info_set_name(info.get(), self->m_name.c_str());
-        unsigned major = 0, minor = 0, micro = 0;
-        std::sscanf(self->m_version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-        webkit_application_info_set_version(info.get(), major, minor, micro);
-        webkit_automation_session_set_application_info(session, info.get());
-        self->m_session_signals.push_back(
-            orvenko::glib::connect_signal(session, "create-web-view", on_create_web_view, self));
+        orvenko::fatal::run_or_end({"callback", "automation started"}, [&] {
+            auto* self = static_cast<AutomationSessions*>(data);
+            ApplicationInfoPtr info(webkit_application_info_new());
+            webkit_application_info_set_name(info.get(), self->m_name.c_str());
+            unsigned major = 0, minor = 0, micro = 0;
+            std::sscanf(self->m_version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+            webkit_application_info_set_version(info.get(), major, minor, micro);
+            webkit_automation_session_set_application_info(session, info.get());
+            self->m_session_signals.push_back(
+                orvenko::glib::connect_signal(session, "create-web-view", on_create_web_view, self));
+        });
     }
 
     static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
-        auto* view = static_cast<AutomationSessions*>(data)->m_main_view();
-        if (view) gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-        return view;
+        return orvenko::fatal::run_or_end({"callback", "automation web view"}, [data] {
+            auto* view = static_cast<AutomationSessions*>(data)->m_main_view();
+            if (view) gtk_widget_show(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+            return view;
+        });
     }
 
     std::string m_name;
@@ -86,7 +91,12 @@ public:
     }
 
     void start_done() override {
-        g_idle_add_once([](gpointer) { hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_SECONDS"); }, nullptr);
+        g_idle_add_once(
+            [](gpointer) {
+                orvenko::fatal::run_or_end({"callback", "UI hold"},
+                                           [] { hold_ui_thread_if_asked("PAVLUNE_TEST_HOLD_UI_SECONDS"); });
+            },
+            nullptr);
     }
 
 private:

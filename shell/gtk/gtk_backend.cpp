@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/log.h"
 #include "shell/gtk/error_dialog.h"
@@ -86,9 +87,11 @@ Result<LaunchOutcome> GtkBackend::open_application_impl(Instances instances, Lau
             g_application_hold(G_APPLICATION(m_gapp.get()));
             g_idle_add_once(
                 [](gpointer backend) {
-                    auto* self = static_cast<GtkBackend*>(backend);
-                    self->m_own_launch();
-                    self->m_automation->start_done();
+                    orvenko::fatal::run_or_end({"callback", "own launch"}, [backend] {
+                        auto* self = static_cast<GtkBackend*>(backend);
+                        self->m_own_launch();
+                        self->m_automation->start_done();
+                    });
                 },
                 this);
         },

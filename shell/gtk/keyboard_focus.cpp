@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "base/fatal.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -48,7 +50,11 @@ KeyboardFocus::KeyboardFocus(GtkWindow* window, Changed on_changed)
     if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
         m_realize_signal = orvenko::glib::connect_signal(window, "realize", on_realize, this);
         m_unrealize_signal = orvenko::glib::connect_signal(
-            window, "unrealize", +[](GtkWidget*, gpointer self) { static_cast<KeyboardFocus*>(self)->stop_watching(); },
+            window, "unrealize",
+            +[](GtkWidget*, gpointer self) {
+                orvenko::fatal::run_or_end({"callback", "window unrealized"},
+                                           [self] { static_cast<KeyboardFocus*>(self)->stop_watching(); });
+            },
             this);
         if (gtk_widget_get_realized(GTK_WIDGET(window))) watch_x_events();
     } else {
@@ -63,7 +69,10 @@ KeyboardFocus::~KeyboardFocus() {
     forget_x_window();
 }
 
-void KeyboardFocus::on_realize(GtkWidget*, gpointer self) { static_cast<KeyboardFocus*>(self)->watch_x_events(); }
+void KeyboardFocus::on_realize(GtkWidget*, gpointer self) {
+    orvenko::fatal::run_or_end({"callback", "window realized"},
+                               [self] { static_cast<KeyboardFocus*>(self)->watch_x_events(); });
+}
 
 void KeyboardFocus::watch_x_events() {
     forget_x_window();
@@ -88,18 +97,22 @@ void KeyboardFocus::forget_x_window() {
 }
 
 GdkFilterReturn KeyboardFocus::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer data) {
-    auto* self = static_cast<KeyboardFocus*>(data);
-    auto change = focus_change(*static_cast<const XEvent*>(xevent));
-    // Events of GTK's focus child reach this filter too; the toplevel's own tell the whole story.
-    if (change && change->window == self->m_xid && !caused_by_grab(change->mode) &&
-        changes_the_toplevel(change->detail))
-        self->set(change->in);
+    orvenko::fatal::run_or_end({"callback", "window focus event"}, [&] {
+        auto* self = static_cast<KeyboardFocus*>(data);
+        auto change = focus_change(*static_cast<const XEvent*>(xevent));
+        // Events of GTK's focus child reach this filter too; the toplevel's own tell the whole story.
+        if (change && change->window == self->m_xid && !caused_by_grab(change->mode) &&
+            changes_the_toplevel(change->detail))
+            self->set(change->in);
+    });
     return GDK_FILTER_CONTINUE;
 }
 
 void KeyboardFocus::on_active_changed(GObject*, GParamSpec*, gpointer data) {
-    auto* self = static_cast<KeyboardFocus*>(data);
-    self->set(gtk_window_is_active(self->m_window));
+    orvenko::fatal::run_or_end({"callback", "window activity"}, [data] {
+        auto* self = static_cast<KeyboardFocus*>(data);
+        self->set(gtk_window_is_active(self->m_window));
+    });
 }
 
 void KeyboardFocus::set(bool focused) {

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "base/fatal.h"
+
 namespace shell::gtk {
 
 void MainLoopThread::post(std::function<void()> work) {
@@ -10,7 +12,8 @@ void MainLoopThread::post(std::function<void()> work) {
     g_main_context_invoke_full(
         nullptr, G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            orvenko::fatal::run_or_end({"callback", "UI-thread work"},
+                                       [data] { (*static_cast<std::function<void()>*>(data))(); });
             return G_SOURCE_REMOVE;
         },
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

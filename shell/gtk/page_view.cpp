@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/fatal.h"
 #include "base/files.h"
 #include "base/log.h"
 #include "shell/asset_server.h"
@@ -38,8 +39,7 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void serve_asset_request(WebKitURISchemeRequest* request, gpointer data) {
-    const auto& context = *static_cast<const config::AppContext*>(data);
+void answer_asset_request(WebKitURISchemeRequest* request, const config::AppContext& context) {
     AssetAnswer answer = serve_embedded_file(context, webkit_uri_scheme_request_get_path(request));
     if (answer.status != 200) {
         // The error text goes away with the answer, so the bytes are a copy.
@@ -50,6 +50,11 @@ void serve_asset_request(WebKitURISchemeRequest* request, gpointer data) {
     // The table's bytes live as long as the program, so the stream may borrow them.
     orvenko::glib::GBytesPtr body(g_bytes_new_static(answer.body.data(), answer.body.size()));
     finish_with(request, body.get(), 200, "OK", answer.content_type, answer.headers);
+}
+
+void serve_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "page asset request"},
+                               [&] { answer_asset_request(request, *static_cast<const config::AppContext*>(data)); });
 }
 
 void fill_in(std::string& script, std::string_view placeholder, std::string_view value) {
@@ -166,47 +171,58 @@ PageView::~PageView() {
 
 gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                     gpointer data) {
-    auto* self = static_cast<PageView*>(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        return FALSE;
-    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    std::string target = uri ? uri : "";
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(self->m_context, target)) return FALSE;
-    // No other origin is ever shown inside a window: the pages' bridge must stay out of its reach.
-    webkit_policy_decision_ignore(decision);
-    if (webkit_navigation_action_is_user_gesture(action) || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
-        self->m_hooks.open_outside(target);
-    return TRUE;
+    return orvenko::fatal::run_or_end({"callback", "navigation policy"}, [&]() -> gboolean {
+        auto* self = static_cast<PageView*>(data);
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            return FALSE;
+        auto* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        std::string target = uri ? uri : "";
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_origin(self->m_context, target))
+            return FALSE;
+        // No other origin is ever shown inside a window: the pages' bridge must stay out of its reach.
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action) || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+            self->m_hooks.open_outside(target);
+        return TRUE;
+    });
 }
 
 void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* self = static_cast<PageView*>(data);
-    orvenko::log::target("orvenko_core")
-        .warn("web process of window {} ended ({}); loading its page again", self->m_label,
-              reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-              : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
-                                                                   : "terminated");
-    webkit_web_view_load_uri(view, self->m_home.c_str());
+    orvenko::fatal::run_or_end({"callback", "web process ended"}, [&] {
+        auto* self = static_cast<PageView*>(data);
+        orvenko::log::target("orvenko_core")
+            .warn("web process of window {} ended ({}); loading its page again", self->m_label,
+                  reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                  : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                                                                       : "terminated");
+        webkit_web_view_load_uri(view, self->m_home.c_str());
+    });
 }
 
 gboolean PageView::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                      gpointer data) {
-    auto* self = static_cast<PageView*>(data);
-    auto sink = make_bridge_reply(self->m_ui, message, reply);
-    const char* uri = webkit_web_view_get_uri(self->m_view.get());
-    orvenko::glib::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-    self->m_hooks.on_message({.label = self->m_label,
-                              .page_uri = uri ? std::optional<std::string_view>(uri) : std::nullopt,
-                              .text = text ? std::optional<std::string_view>(text.get()) : std::nullopt,
-                              .reply = std::move(sink)});
+    orvenko::fatal::run_or_end({"callback", "bridge message"}, [&] {
+        auto* self = static_cast<PageView*>(data);
+        auto sink = make_bridge_reply(self->m_ui, message, reply);
+        const char* uri = webkit_web_view_get_uri(self->m_view.get());
+        orvenko::glib::GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+        self->m_hooks.on_message({.label = self->m_label,
+                                  .page_uri = uri ? std::optional<std::string_view>(uri) : std::nullopt,
+                                  .text = text ? std::optional<std::string_view>(text.get()) : std::nullopt,
+                                  .reply = std::move(sink)});
+    });
     return TRUE;
 }
 
 gboolean PageView::on_stray_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) {
-    auto* self = static_cast<PageView*>(data);
-    self->m_hooks.on_stray_message(self->m_label, make_bridge_reply(self->m_ui, message, reply));
+    orvenko::fatal::run_or_end({"callback", "stray bridge message"}, [&] {
+        auto* self = static_cast<PageView*>(data);
+        self->m_hooks.on_stray_message(self->m_label, make_bridge_reply(self->m_ui, message, reply));
+    });
     return TRUE;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "base/fatal.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -76,7 +78,11 @@ PageWindow::~PageWindow() {
 
 void PageWindow::close_with_view() {
     m_view_close_signal = orvenko::glib::connect_signal(
-        view(), "close", +[](WebKitWebView*, gpointer window) { gtk_widget_destroy(GTK_WIDGET(window)); },
+        view(), "close",
+        +[](WebKitWebView*, gpointer window) {
+            orvenko::fatal::run_or_end({"callback", "web view close"},
+                                       [window] { gtk_widget_destroy(GTK_WIDGET(window)); });
+        },
         m_window.get());
 }
 
@@ -134,17 +140,23 @@ SavedWindowState PageWindow::current_state_impl() const {
 }
 
 gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-    auto* window = static_cast<PageWindow*>(self);
-    WindowEvent event{WindowEventKind::CloseRequested, window->shared_from_this()};
-    window->dispatch(event);
-    return event.prevent_close;
+    return orvenko::fatal::run_or_end({"callback", "window close request"}, [self]() -> gboolean {
+        auto* window = static_cast<PageWindow*>(self);
+        WindowEvent event{WindowEventKind::CloseRequested, window->shared_from_this()};
+        window->dispatch(event);
+        return event.prevent_close;
+    });
 }
 
+// Called by KeyboardFocus from its own callbacks, which guard it.
 void PageWindow::on_focus_changed(bool focused) {
     WindowEvent event{focused ? WindowEventKind::FocusGained : WindowEventKind::FocusLost, shared_from_this()};
     dispatch(event);
 }
 
-void PageWindow::on_destroy(GtkWidget*, gpointer self) { static_cast<PageWindow*>(self)->m_alive = false; }
+void PageWindow::on_destroy(GtkWidget*, gpointer self) {
+    orvenko::fatal::run_or_end({"callback", "window destroyed"},
+                               [self] { static_cast<PageWindow*>(self)->m_alive = false; });
+}
 
 }  // namespace shell::gtk

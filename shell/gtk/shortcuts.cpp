@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <keybinder.h>
 
+#include "base/fatal.h"
 #include "base/log.h"
 #include "shell/gtk/accelerator.h"
 
@@ -13,8 +14,10 @@ namespace shell::gtk {
 namespace {
 
 void on_key(const char* keys, void* data) {
-    orvenko::log::target("orvenko_core").debug("shortcut pressed: {}", keys);
-    (*static_cast<std::function<void()>*>(data))();
+    orvenko::fatal::run_or_end({"callback", "global shortcut"}, [&] {
+        orvenko::log::target("orvenko_core").debug("shortcut pressed: {}", keys);
+        (*static_cast<std::function<void()>*>(data))();
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/log.h"
 
@@ -21,8 +22,9 @@ namespace {
 class HandOverDeadline {
 public:
     HandOverDeadline(std::chrono::milliseconds limit, GCancellable* cancellable)
-        : m_cancellable(orvenko::glib::retain(cancellable)),
-          m_thread([this, limit](std::stop_token stop) { wait(stop, limit); }) {}
+        : m_cancellable(orvenko::glib::retain(cancellable)), m_thread([this, limit](std::stop_token stop) {
+              orvenko::fatal::run_or_end({"thread", "hand-over deadline"}, [&] { wait(stop, limit); });
+          }) {}
 
     // From here on the hand-over's wait is on `connection`.
     void watch(GDBusConnection* connection) {
@@ -97,19 +99,21 @@ orvenko::Result<SingleInstance::Outcome> SingleInstance::claim(int argc, char** 
 }
 
 gint SingleInstance::on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
-    auto* self = static_cast<SingleInstance*>(data);
-    if (g_application_command_line_get_is_remote(command_line)) {
-        int argc = 0;
-        orvenko::glib::GStrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
-        std::vector<std::string> args(argv.get(), argv.get() + argc);
-        const gchar* cwd = g_application_command_line_get_cwd(command_line);
-        if (self->m_on_second_launch) self->m_on_second_launch(std::move(args), cwd ? cwd : "");
-        return 0;
-    }
-    if (!self->m_started) {
-        self->m_started = true;
-        self->m_on_own_launch();
-    }
+    orvenko::fatal::run_or_end({"callback", "single-instance command line"}, [&] {
+        auto* self = static_cast<SingleInstance*>(data);
+        if (g_application_command_line_get_is_remote(command_line)) {
+            int argc = 0;
+            orvenko::glib::GStrvPtr argv(g_application_command_line_get_arguments(command_line, &argc));
+            std::vector<std::string> args(argv.get(), argv.get() + argc);
+            const gchar* cwd = g_application_command_line_get_cwd(command_line);
+            if (self->m_on_second_launch) self->m_on_second_launch(std::move(args), cwd ? cwd : "");
+            return;
+        }
+        if (!self->m_started) {
+            self->m_started = true;
+            self->m_on_own_launch();
+        }
+    });
     return 0;
 }
 

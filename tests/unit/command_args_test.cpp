@@ -107,26 +107,42 @@ INSTANTIATE_TEST_SUITE_P(
         ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({"n": -1})",
                 rejected("invalid value: integer `-1`, expected u64")},
         ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({"n": 1.5})",
-                rejected("invalid type: floating point `1.5`, expected u64")}));
+                rejected("invalid type: floating point `1.5`, expected u64")},
+        ArgCase{"optional u64", reads<std::optional<std::uint64_t>>(), R"({"n": 99999999999999999999})",
+                rejected("invalid value: integer `99999999999999999999`, expected u64")},
+        ArgCase{"u32", reads<std::uint32_t>(), R"({"n": [1]})", rejected("invalid type: sequence, expected u32")},
+        ArgCase{"i64", reads<std::int64_t>(), R"({"n": {"n": 1}})", rejected("invalid type: map, expected i64")}));
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, ArgumentRules,
-    ::testing::Values(ArgCase{"text", reads<std::string>(), R"({"n": " as typed "})", value(" as typed ")},
-                      ArgCase{"text", reads<std::string>(), R"({"n": ""})", value("")},
-                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({})", value(nullptr)},
-                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": null})", value(nullptr)},
-                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": ""})", value("")},
-                      ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": 5})",
-                              rejected("invalid type: integer `5`, expected a string")},
-                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": []})", value(Json::array())},
-                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", "b"]})",
-                              value({"a", "b"})},
-                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", 1]})",
-                              rejected("invalid type: integer `1`, expected a string")},
-                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": "a"})",
-                              rejected("invalid type: string \"a\", expected a sequence")},
-                      ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": null})",
-                              rejected("invalid type: null, expected a sequence")}));
+    ::testing::Values(
+        ArgCase{"text", reads<std::string>(), R"({"n": " as typed "})", value(" as typed ")},
+        ArgCase{"text", reads<std::string>(), R"({"n": ""})", value("")},
+        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({})", value(nullptr)},
+        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": null})", value(nullptr)},
+        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": ""})", value("")},
+        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": 5})",
+                rejected("invalid type: integer `5`, expected a string")},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": []})", value(Json::array())},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", "b"]})", value({"a", "b"})},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", 1]})",
+                rejected("invalid type: integer `1`, expected a string")},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": "a"})",
+                rejected("invalid type: string \"a\", expected a sequence")},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": null})",
+                rejected("invalid type: null, expected a sequence")},
+        // An integer past 64 bits, or a nested value, where a text or a flag belongs.
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": ["a", 99999999999999999999]})",
+                rejected("invalid type: integer `99999999999999999999`, expected a string")},
+        ArgCase{"list of texts", reads<std::vector<std::string>>(), R"({"n": [["a"]]})",
+                rejected("invalid type: sequence, expected a string")},
+        ArgCase{"text", reads<std::string>(), R"({"n": {"text": "a"}})",
+                rejected("invalid type: map, expected a string")},
+        ArgCase{"optional text", reads<std::optional<std::string>>(), R"({"n": -99999999999999999999})",
+                rejected("invalid type: integer `-99999999999999999999`, expected a string")},
+        ArgCase{"boolean", reads<bool>(), R"({"n": 99999999999999999999})",
+                rejected("invalid type: integer `99999999999999999999`, expected a boolean")},
+        ArgCase{"boolean", reads<bool>(), R"({"n": [true]})", rejected("invalid type: sequence, expected a boolean")}));
 
 TEST(ReadParams, StopsAtTheFirstFailureInReadingOrder) {
     auto app = std::make_shared<test_support::RecordingApp>();

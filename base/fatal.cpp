@@ -1,0 +1,66 @@
+#include "base/fatal.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "base/escape.h"
+#include "base/log.h"
+
+namespace orvenko::fatal {
+
+namespace {
+
+std::string thrown_text(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "a thrown value that is no std::exception";
+    }
+}
+
+// The first thread to get here writes its line and ends the process; any other waits for that end,
+// so that neither a second line nor an early end cuts the first one short. The first thread comes
+// back here only if writing its line threw in turn (memory ran out): then it ends at once.
+void claim_the_end() noexcept {
+    static std::atomic<std::thread::id> ending;
+    std::thread::id nobody;
+    const auto me = std::this_thread::get_id();
+    if (ending.compare_exchange_strong(nobody, me)) return;
+    if (nobody == me) std::abort();
+    for (;;) pause();
+}
+
+[[noreturn]] void write_and_abort(const std::string& line) noexcept {
+    auto& log = log::target("orvenko_core");
+    // What an exception says may quote what a page or a peer sent.
+    log.error("{}", escape_control(line));
+    log.flush();
+    std::abort();
+}
+
+[[noreturn]] void on_terminate() noexcept {
+    if (auto thrown = std::current_exception()) end_process({"an unguarded function", ""}, thrown);
+    claim_the_end();
+    write_and_abort("std::terminate was called with no exception in flight");
+}
+
+}  // namespace
+
+void end_process(Where where, const std::exception_ptr& thrown) noexcept {
+    claim_the_end();
+    const std::string place =
+        where.name.empty() ? std::string(where.kind) : fmt::format("{} {}", where.kind, where.name);
+    write_and_abort(fmt::format("{} threw: {}", place, thrown_text(thrown)));
+}
+
+void install_terminate_handler() { std::set_terminate(on_terminate); }
+
+}  // namespace orvenko::fatal

@@ -98,42 +98,38 @@ test("a 1-minute timer counts down, and a 0-minute timer on the next step marks 
   assert.deepEqual(timers.map(({ step, label }) => ({ step, label })), [{ step: 0, label: recipe.steps[0].slice(0, 60) }]);
 });
 
-test("the hidden cook page asks for no timers, asks at once when shown again, and keeps a mark that came meanwhile", async () => {
+test("the hidden cook page goes on asking for its timers every second, so it shows their time and marks when shown again", async () => {
   const showCook = (shown) =>
     app.switchTo("main").then(() => app.exec(`return window.__pavlune.invoke(args[0], { label: "cook" });`, shown ? "window_show" : "window_hide"));
   await app.switchTo("cook");
-  // Counts the page's timer reads, and how many of them the page sent in the moment it was shown.
+  // Counts the timer reads the page sends to the native side.
   await app.exec(`
     window.__asks = 0;
     document.addEventListener("pavlune:call", (event) => {
       if (event.detail.includes('"cmd":"timers_list"')) window.__asks += 1;
-    });
-    window.__askedOnShow = null;
-    window.addEventListener("visibilitychange", () => {
-      if (document.visibilityState !== "visible") return;
-      const before = window.__asks;
-      setTimeout(() => (window.__askedOnShow = window.__asks - before), 0);
-    }, true);`);
+    });`);
   await app.exec(`await window.__pavlune.invoke("timer_start", { step: 2, secs: 8, label: "third step" });`);
+  const otherTimers = () => app.exec(`return [...document.querySelectorAll(".ings")].map((line) => line.textContent).find((line) => line.includes("step 3")) ?? null;`);
 
   await showCook(false);
   await eventually(async () => !(await visibleWindow("cook")), { what: "the cook window to hide" });
   await app.switchTo("cook");
   await eventually(() => app.exec(`return document.visibilityState === "hidden";`), { what: "the page to know it is hidden" });
-  const hiddenAsks = await app.exec(`return window.__asks;`);
-  await sleep(2500);
-  assert.equal(await app.exec(`return window.__asks;`), hiddenAsks, "no reads while hidden");
-  // The third step's timer ends unseen; its end is told to the page all the same.
-  await eventually(() => app.exec(`return document.querySelectorAll(".dots span")[2].classList.contains("timed") && window.__asks === args[0] + 1;`, hiddenAsks), {
+  const [hiddenAsks, hiddenLine] = [await app.exec(`return window.__asks;`), await otherTimers()];
+  await sleep(3500);
+  assert.ok((await app.exec(`return window.__asks;`)) >= hiddenAsks + 3, "reads every second while hidden");
+  assert.notEqual(await otherTimers(), hiddenLine, "the third step's time moves on while hidden");
+  // The third step's timer ends unseen; its mark and its leaving the list both reach the page.
+  await eventually(() => app.exec(`return document.querySelectorAll(".dots span")[2].classList.contains("timed");`), {
     what: "the mark of the timer that ended while hidden",
   });
+  await eventually(async () => (await otherTimers()) === null, { what: "the ended timer to leave the page" });
 
   await showCook(true);
   await eventually(() => visibleWindow("cook"), { what: "the cook window" });
   await app.switchTo("cook");
-  assert.equal(await eventually(() => app.exec(`return window.__askedOnShow;`), { what: "the page to be shown" }), 1);
   const shownAsks = await app.exec(`return window.__asks;`);
-  await sleep(3500);
+  await sleep(2500);
   assert.ok((await app.exec(`return window.__asks;`)) >= shownAsks + 2, "reads every second while shown");
   await click("Next →");
   await eventually(async () => (await cookPage()).timer === "✓ Timer done OK", { what: "the third step's done mark" });

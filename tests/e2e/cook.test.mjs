@@ -4,7 +4,7 @@
 // screen sleep again.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { eventually, sleep, startProgram, startScreenSaver, visibleWindow } from "./harness.mjs";
+import { eventually, resizePage, sleep, startProgram, startScreenSaver, visibleWindow } from "./harness.mjs";
 
 let app;
 let screensaver;
@@ -61,22 +61,33 @@ test("the recipe page's cook action shows the recipe in the cook window and keep
   assert.equal(shown.step, `Step 1 of ${recipe.steps.length}`);
 });
 
-test("at the cook window's own size, every step's start controls stay on one line", async () => {
+test("at the cook window's own size and its smallest, every step's timer row keeps its parts inside it", async () => {
   await app.switchTo("cook");
   assert.deepEqual(await app.exec(`return [innerWidth, innerHeight];`), [440, 600]);
-  // The lines the timer row's parts take, told apart by their vertical middles.
-  const timerRowLines = () =>
-    app.exec(`return new Set([...document.querySelectorAll(".timer > *")].map((part) => {
-      const box = part.getBoundingClientRect();
-      return Math.round(box.top + box.height / 2);
-    })).size;`);
-  const lines = [];
-  for (let step = 0; step < recipe.steps.length; step++) {
-    if (step > 0) await click("Next →");
-    lines.push(await timerRowLines());
+  // The parts of the timer row that stick out of it, and how far the page scrolls sideways; the row
+  // may take a second line on a narrow window.
+  const misfits = () =>
+    app.exec(`
+      const row = document.querySelector(".timer").getBoundingClientRect();
+      const outside = [...document.querySelectorAll(".timer > *")]
+        .filter((part) => { const box = part.getBoundingClientRect(); return box.left < row.left || box.right > row.right + 0.5; })
+        .map((part) => part.textContent.trim() || part.tagName.toLowerCase());
+      return { outside, sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth };`);
+  const spacing = () =>
+    app.exec(`return [getComputedStyle(document.querySelector(".timer")).columnGap, getComputedStyle(document.querySelector(".timer button")).padding];`);
+  const sizes = [[440, 600], [360, 420]];
+  const found = [];
+  for (const [width, height] of sizes) {
+    await resizePage(app, "cook", width, height);
+    for (let step = 0; step < recipe.steps.length; step++) {
+      if (step > 0) await click("Next →");
+      found.push(await misfits());
+    }
+    for (let step = recipe.steps.length - 1; step > 0; step--) await click("← Back");
   }
-  for (let step = recipe.steps.length - 1; step > 0; step--) await click("← Back");
-  assert.deepEqual(lines, recipe.steps.map(() => 1));
+  await resizePage(app, "cook", 440, 600);
+  assert.deepEqual(found, sizes.flatMap(() => recipe.steps.map(() => ({ outside: [], sideways: 0 }))));
+  assert.deepEqual(await spacing(), ["12px", "7px 12px"]);
   assert.equal((await cookPage()).step, `Step 1 of ${recipe.steps.length}`);
 });
 

@@ -151,8 +151,6 @@ describe("AskPanel answering", () => {
     ["a 500 with an error text", () => jsonReply({ error: "the kitchen is closed" }, 500), "the kitchen is closed"],
     ["a 500 that is not JSON", () => textReply("<h1>oops</h1>", 500), "HTTP 500"],
     ["a 503 whose error is not text", () => jsonReply({ error: { code: 1 } }, 503), "HTTP 503"],
-    ["a stream without any piece", () => streamReply([": only a comment\n\n", "data: {\"delta\":\"\"}\n\n"]), "No answer came back. Please ask again."],
-    ["an answer with an empty body", () => streamReply([]), "No answer came back. Please ask again."],
     ["a broken connection", () => streamReply([], { fail: true }), "Load failed"],
   ])("takes the question back out after %s", async (_, reply, error) => {
     const { ask, bubbles, container, web } = show({}, { "/api/chat": reply });
@@ -166,6 +164,28 @@ describe("AskPanel answering", () => {
     await ask("Again?");
     expect(clean(container.querySelector(".error"))).toBe(null);
     expect(bubbles(".u")).toEqual(["Again?"]);
+  });
+
+  // An answer that ends without text is an answer all the same: only a failure takes a question back.
+  it.each([
+    ["a stream without any piece", () => streamReply([": only a comment\n\n", "data: {\"delta\":\"\"}\n\n", "data: {\"delta\":\"cut off"])],
+    ["an answer with an empty body", () => streamReply([])],
+    ["a 204 without a body", () => textReply(null, 204)],
+  ])("keeps the question and asks for suggestions after %s, without an error", async (_, reply) => {
+    const { ask, bubbles, container, sent, input } = show({}, { "/api/chat": reply });
+    await ask("Which rice?");
+    await settle(100);
+    expect(container.querySelector(".error")).toBeNull();
+    expect(bubbles(".u")).toEqual(["Which rice?"]);
+    expect(bubbles(".a")).toEqual([""]);
+    expect(container.querySelector(".a .thinking")).toBeNull();
+    expect(screen.queryByRole("button", { name: "⚑ Report" })).toBeNull();
+    expect(JSON.parse(sent("/api/chat-suggest")[0]).messages).toEqual([
+      { role: "user", content: "Which rice?" },
+      { role: "assistant", content: "" },
+    ]);
+    expect([...container.querySelectorAll(".handoff .chip")].map(clean)).toEqual(["🔎 risotto tips", "🔎 arborio rice", "💬 Can I freeze it?"]);
+    expect(input.disabled).toBe(false);
   });
 
   it("keeps the part of an answer that arrived before the stream broke, with the error under it", async () => {

@@ -198,7 +198,7 @@ describe("CookMode", () => {
     expect(cook.calls("js_log")).toHaveLength(1);
   });
 
-  it("asks for no timers while its window is hidden, asks at once when shown, and keeps the marks that came", async () => {
+  it("asks for its timers once a second from its load on, hidden or shown, until it is removed", async () => {
     let visibility = "visible";
     Object.defineProperty(document, "visibilityState", { configurable: true, get: () => visibility });
     const turn = async (state) => {
@@ -217,25 +217,25 @@ describe("CookMode", () => {
       await turn("hidden");
       const whenHidden = asked();
       await vi.advanceTimersByTimeAsync(60_000);
-      expect(asked()).toBe(whenHidden);
-      // A timer that ends unseen still marks its step.
+      expect(asked()).toBe(whenHidden + 60);
+      expect(text(".timer .big")).toBe("13:57");
       cook.emit("timer-done", { label: "x", step: 0 });
-      await vi.advanceTimersByTimeAsync(60_000);
-      const afterDone = asked();
+      await settle();
+      expect(asked()).toBe(whenHidden + 61);
 
+      // Showing the window again changes nothing in the pace.
       await turn("visible");
-      expect(asked()).toBe(afterDone + 1);
-      expect(text(".timer .big")).toBe("12:57");
-      await vi.advanceTimersByTimeAsync(3000);
-      expect(asked()).toBe(afterDone + 4);
-      expect(text(".timer .big")).toBe("12:54");
+      expect(asked()).toBe(whenHidden + 61);
+      await vi.advanceTimersByTimeAsync(1000);
+      expect(asked()).toBe(whenHidden + 62);
+      expect(text(".timer .big")).toBe("13:56");
       await fireEvent.click(button("← Back"));
       expect(text(".timer")).toBe("✓ Timer done OK");
 
-      // Shown twice in a row, it still asks once a second.
-      await turn("visible");
-      await vi.advanceTimersByTimeAsync(1000);
-      expect(asked()).toBe(afterDone + 5);
+      cleanup();
+      const whenRemoved = asked();
+      await vi.advanceTimersByTimeAsync(5000);
+      expect(asked()).toBe(whenRemoved);
     } finally {
       delete document.visibilityState;
     }

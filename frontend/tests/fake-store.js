@@ -3,8 +3,9 @@ import { installFakeCommands } from "./fake-bridge.js";
 // A native side holding a shopping list the way the store does: trimmed texts, an open item with
 // the same text (ASCII case folded) is reused, open items first, newest first within each group;
 // every change is announced with "shopping-changed". `refuse` names commands that fail; `commands`
-// adds or replaces commands (each gets the argument object and the bridge).
-export function installFakeStore({ label = "main", items = [], refuse = [], commands: extra = {} } = {}) {
+// adds or replaces commands (each gets the argument object and the bridge). With `holdAdds`, every
+// shopping_add waits, as behind a locked database, until `releaseAdds()` is called.
+export function installFakeStore({ label = "main", items = [], refuse = [], commands: extra = {}, holdAdds = false } = {}) {
   let list = items.map((item, i) => ({ recipeId: null, recipeName: null, createdAt: i, checked: false, ...item }));
   let nextId = Math.max(0, ...list.map((item) => item.id)) + 1;
   let clock = list.length;
@@ -42,6 +43,13 @@ export function installFakeStore({ label = "main", items = [], refuse = [], comm
     js_log: () => null,
   };
 
+  let releaseAdds = () => {};
+  if (holdAdds) {
+    const released = new Promise((resolve) => (releaseAdds = resolve));
+    const add = commands.shopping_add;
+    commands.shopping_add = (args) => released.then(() => add(args));
+  }
   const bridge = installFakeCommands({ label, commands: { ...commands, ...extra }, refuse });
+  bridge.releaseAdds = releaseAdds;
   return bridge;
 }

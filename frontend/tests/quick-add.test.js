@@ -44,6 +44,20 @@ describe("QuickAdd", () => {
     expect(status()).toBe(HINT);
   });
 
+  it.each([
+    ["typed on", "  flour, sugar", "  flour, sugar"],
+    ["left as it was", "  flour ", ""],
+  ])("once a pending add is stored, confirms it and keeps what was %s meanwhile", async (_, typedMeanwhile, left) => {
+    const { store, input, status, add } = await show({ holdAdds: true });
+    await add("  flour ");
+    await fireEvent.input(input, { target: { value: typedMeanwhile } });
+    store.releaseAdds();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.calls("shopping_add")).toEqual([{ text: "flour", recipeId: null, recipeName: null }]);
+    expect(status()).toBe("Added “flour”");
+    expect(input.value).toBe(left);
+  });
+
   it("confirms an add that the store merged into an open item", async () => {
     const { status, add } = await show({ items: [{ id: 1, text: "milk" }] });
     await add("Milk");

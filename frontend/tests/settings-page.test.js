@@ -89,13 +89,20 @@ describe("SettingsPage through its route", () => {
     expect([field("Today's recipe").value, field("“What's for dinner tonight?”").value]).toEqual(["07:30", "17:00"]);
   });
 
-  it("keeps the new value on the page when the save fails", async () => {
-    const native = installFakeNative({ refuse: { settings_set: "database is locked" } });
-    await show(native);
+  // A full disk refuses the write, or a store may keep what it had: the page shows what is stored.
+  it.each([
+    ["refuses", { refuse: { settings_set: "database or disk is full" } }, ["unhandled: database or disk is full", "unhandled: database or disk is full"]],
+    ["answers without storing", { commands: { settings_set: () => null } }, []],
+  ])("after saves that the store %s, shows the stored switch and time again", async (_, options, logged) => {
+    const native = installFakeNative({ settings: { notifications: "1", "notify.morning_time": "08:00" }, ...options });
+    const { field } = await show(native);
     await fireEvent.click(notificationsSwitch());
-    await settle();
     expect(notificationsSwitch().checked).toBe(false);
-    expect(native.logged).toEqual([{ level: "error", msg: "unhandled: database is locked" }]);
+    await fireEvent.change(field("Today's recipe"), { target: { value: "07:30" } });
+    await settle();
+    expect(native.calls("settings_all").length).toBeGreaterThan(1);
+    expect([notificationsSwitch().checked, field("Today's recipe").value]).toEqual([true, "08:00"]);
+    expect(native.logged.map(({ msg }) => msg)).toEqual(logged);
   });
 
   it("moves the start-up switch only as the command reports, and shows a refusal until the next success", async () => {

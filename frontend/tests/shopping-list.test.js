@@ -54,6 +54,26 @@ describe("ShoppingListPage", () => {
     expect(rows(container)).toEqual(["eggs", "milk"]);
   });
 
+  // The user goes on typing while the store is busy: the box is emptied only if it still holds
+  // the text that went to the list.
+  it.each([
+    ["typed on", "flour, sugar", "flour, sugar"],
+    ["emptied and typed anew", "sugar", "sugar"],
+    ["left as it was", "flour", ""],
+  ])("once a pending add is stored, keeps what was %s meanwhile", async (_, typedMeanwhile, left) => {
+    const store = installFakeStore({ holdAdds: true });
+    const { input, container } = await show(store);
+    await fireEvent.input(input, { target: { value: "flour" } });
+    await fireEvent.submit(input.form);
+    await settle();
+    await fireEvent.input(input, { target: { value: typedMeanwhile } });
+    store.releaseAdds();
+    await settle();
+    expect(rows(container)).toEqual(["flour"]);
+    expect(input.value).toBe(left);
+    expect(container.querySelector(".slist .err")).toBeNull();
+  });
+
   it("ticks, unticks, removes and clears through the store, and shows the done group", async () => {
     const { store, container } = await show(
       installFakeStore({

@@ -224,6 +224,12 @@ TEST_F(ServiceTest, ALongChatAnswerHasTheAskedNumberOfPiecesEachStampedWhenSent)
     }
     EXPECT_LT(last - before, 10000);
     EXPECT_EQ(paragraphs, 7u);
+
+    // None at all is an answer that ends without a block.
+    auto none = ask(c, "deltas=0");
+    ASSERT_EQ(none.error, httplib::Error::Success);
+    EXPECT_EQ(none.status, 200);
+    EXPECT_EQ(none.body(), "");
 }
 
 TEST_F(ServiceTest, AFloodedChatAnswerGoesOnPastAnyBoundUntilTheClientHangsUp) {

@@ -119,6 +119,19 @@ test("an error status shows the service's error text, or the status without one,
   assert.deepEqual([shown.error, shown.questions.length, shown.answers.length], ["", 1, 1]);
 });
 
+test("an answer stream that ends without a piece of text keeps its question and asks for suggestions, without an error", async () => {
+  await runFault("deltas=0");
+  const shown = await ask("Is it vegan?");
+  assert.deepEqual([shown.questions, shown.answers, shown.error, shown.reports], [["Is it vegan?"], [""], "", []]);
+  assert.ok(shown.chips.length > 0);
+  const suggest = await lastRequest();
+  assert.equal(suggest.path, "/api/chat-suggest");
+  assert.equal(
+    suggest.body,
+    JSON.stringify({ messages: [{ role: "user", content: "Is it vegan?" }, { role: "assistant", content: "" }], context: CONTEXT }),
+  );
+});
+
 test("a stream cut in the middle keeps what arrived and shows the web view's error; a bad block likewise", async () => {
   await runFault("cut");
   let shown = await ask("Can I freeze it?");

@@ -4,7 +4,7 @@
 // screen sleep again.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { eventually, sleep, startProgram, startScreenSaver, visibleWindow } from "./harness.mjs";
+import { eventually, resizePage, sleep, startProgram, startScreenSaver, visibleWindow } from "./harness.mjs";
 
 let app;
 let screensaver;
@@ -61,22 +61,33 @@ test("the recipe page's cook action shows the recipe in the cook window and keep
   assert.equal(shown.step, `Step 1 of ${recipe.steps.length}`);
 });
 
-test("at the cook window's own size, every step's start controls stay on one line", async () => {
+test("at the cook window's own size and its smallest, every step's timer row keeps its parts inside it", async () => {
   await app.switchTo("cook");
   assert.deepEqual(await app.exec(`return [innerWidth, innerHeight];`), [440, 600]);
-  // The lines the timer row's parts take, told apart by their vertical middles.
-  const timerRowLines = () =>
-    app.exec(`return new Set([...document.querySelectorAll(".timer > *")].map((part) => {
-      const box = part.getBoundingClientRect();
-      return Math.round(box.top + box.height / 2);
-    })).size;`);
-  const lines = [];
-  for (let step = 0; step < recipe.steps.length; step++) {
-    if (step > 0) await click("Next →");
-    lines.push(await timerRowLines());
+  // The parts of the timer row that stick out of it, and how far the page scrolls sideways; the row
+  // may take a second line on a narrow window.
+  const misfits = () =>
+    app.exec(`
+      const row = document.querySelector(".timer").getBoundingClientRect();
+      const outside = [...document.querySelectorAll(".timer > *")]
+        .filter((part) => { const box = part.getBoundingClientRect(); return box.left < row.left || box.right > row.right + 0.5; })
+        .map((part) => part.textContent.trim() || part.tagName.toLowerCase());
+      return { outside, sideways: document.documentElement.scrollWidth - document.documentElement.clientWidth };`);
+  const spacing = () =>
+    app.exec(`return [getComputedStyle(document.querySelector(".timer")).columnGap, getComputedStyle(document.querySelector(".timer button")).padding];`);
+  const sizes = [[440, 600], [360, 420]];
+  const found = [];
+  for (const [width, height] of sizes) {
+    await resizePage(app, "cook", width, height);
+    for (let step = 0; step < recipe.steps.length; step++) {
+      if (step > 0) await click("Next →");
+      found.push(await misfits());
+    }
+    for (let step = recipe.steps.length - 1; step > 0; step--) await click("← Back");
   }
-  for (let step = recipe.steps.length - 1; step > 0; step--) await click("← Back");
-  assert.deepEqual(lines, recipe.steps.map(() => 1));
+  await resizePage(app, "cook", 440, 600);
+  assert.deepEqual(found, sizes.flatMap(() => recipe.steps.map(() => ({ outside: [], sideways: 0 }))));
+  assert.deepEqual(await spacing(), ["12px", "7px 12px"]);
   assert.equal((await cookPage()).step, `Step 1 of ${recipe.steps.length}`);
 });
 
@@ -98,42 +109,38 @@ test("a 1-minute timer counts down, and a 0-minute timer on the next step marks 
   assert.deepEqual(timers.map(({ step, label }) => ({ step, label })), [{ step: 0, label: recipe.steps[0].slice(0, 60) }]);
 });
 
-test("the hidden cook page asks for no timers, asks at once when shown again, and keeps a mark that came meanwhile", async () => {
+test("the hidden cook page goes on asking for its timers every second, so it shows their time and marks when shown again", async () => {
   const showCook = (shown) =>
     app.switchTo("main").then(() => app.exec(`return window.__pavlune.invoke(args[0], { label: "cook" });`, shown ? "window_show" : "window_hide"));
   await app.switchTo("cook");
-  // Counts the page's timer reads, and how many of them the page sent in the moment it was shown.
+  // Counts the timer reads the page sends to the native side.
   await app.exec(`
     window.__asks = 0;
     document.addEventListener("pavlune:call", (event) => {
       if (event.detail.includes('"cmd":"timers_list"')) window.__asks += 1;
-    });
-    window.__askedOnShow = null;
-    window.addEventListener("visibilitychange", () => {
-      if (document.visibilityState !== "visible") return;
-      const before = window.__asks;
-      setTimeout(() => (window.__askedOnShow = window.__asks - before), 0);
-    }, true);`);
+    });`);
   await app.exec(`await window.__pavlune.invoke("timer_start", { step: 2, secs: 8, label: "third step" });`);
+  const otherTimers = () => app.exec(`return [...document.querySelectorAll(".ings")].map((line) => line.textContent).find((line) => line.includes("step 3")) ?? null;`);
 
   await showCook(false);
   await eventually(async () => !(await visibleWindow("cook")), { what: "the cook window to hide" });
   await app.switchTo("cook");
   await eventually(() => app.exec(`return document.visibilityState === "hidden";`), { what: "the page to know it is hidden" });
-  const hiddenAsks = await app.exec(`return window.__asks;`);
-  await sleep(2500);
-  assert.equal(await app.exec(`return window.__asks;`), hiddenAsks, "no reads while hidden");
-  // The third step's timer ends unseen; its end is told to the page all the same.
-  await eventually(() => app.exec(`return document.querySelectorAll(".dots span")[2].classList.contains("timed") && window.__asks === args[0] + 1;`, hiddenAsks), {
+  const [hiddenAsks, hiddenLine] = [await app.exec(`return window.__asks;`), await otherTimers()];
+  await sleep(3500);
+  assert.ok((await app.exec(`return window.__asks;`)) >= hiddenAsks + 3, "reads every second while hidden");
+  assert.notEqual(await otherTimers(), hiddenLine, "the third step's time moves on while hidden");
+  // The third step's timer ends unseen; its mark and its leaving the list both reach the page.
+  await eventually(() => app.exec(`return document.querySelectorAll(".dots span")[2].classList.contains("timed");`), {
     what: "the mark of the timer that ended while hidden",
   });
+  await eventually(async () => (await otherTimers()) === null, { what: "the ended timer to leave the page" });
 
   await showCook(true);
   await eventually(() => visibleWindow("cook"), { what: "the cook window" });
   await app.switchTo("cook");
-  assert.equal(await eventually(() => app.exec(`return window.__askedOnShow;`), { what: "the page to be shown" }), 1);
   const shownAsks = await app.exec(`return window.__asks;`);
-  await sleep(3500);
+  await sleep(2500);
   assert.ok((await app.exec(`return window.__asks;`)) >= shownAsks + 2, "reads every second while shown");
   await click("Next →");
   await eventually(async () => (await cookPage()).timer === "✓ Timer done OK", { what: "the third step's done mark" });

@@ -191,11 +191,35 @@ export async function startOnMainPage(ready) {
   return app;
 }
 
+// The program's data folder in this session.
+const dataFolder = () => join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune");
+
+// A connection of another program to the program's database that takes its write lock, as a second
+// writer of the file would; resolves once the lock is held, with a function that commits and so
+// lets go of it.
+export async function holdDatabaseWriteLock() {
+  const holder = spawn("sqlite3", [join(dataFolder(), "orvenko.sqlite")], { stdio: ["pipe", "pipe", "inherit"] });
+  const ended = new Promise((resolve) => holder.once("exit", resolve));
+  holder.stdin.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+  await new Promise((resolve, reject) => {
+    let text = "";
+    holder.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("held")) resolve();
+    });
+    ended.then(() => reject(new Error("sqlite3 ended before it held the write lock")));
+  });
+  return async () => {
+    holder.stdin.end("COMMIT;\n");
+    await ended;
+  };
+}
+
 // The program's data folder on a tmpfs of its own, mounted before the program starts, which a test
 // fills to its last page and empties again. Mounting needs root: where it is refused, `mounted` is
 // false and `refusal` says why.
 export async function smallDataFolder(size = "64m") {
-  const folder = join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune");
+  const folder = dataFolder();
   mkdirSync(folder, { recursive: true });
   try {
     await run("mount", ["-t", "tmpfs", "-o", `size=${size},mode=700`, "tmpfs", folder]);

@@ -3,7 +3,17 @@
 // through WebDriver. The data folder is a small file system of its own, which the last test fills.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { eventually, focusWindow, pressKeys, sleep, smallDataFolder, startOnMainPage, typeText, visibleWindow } from "./harness.mjs";
+import {
+  eventually,
+  focusWindow,
+  holdDatabaseWriteLock,
+  pressKeys,
+  sleep,
+  smallDataFolder,
+  startOnMainPage,
+  typeText,
+  visibleWindow,
+} from "./harness.mjs";
 
 // The Enter key, in WebDriver's key codes.
 const ENTER = "\uE007";
@@ -73,6 +83,53 @@ test("Escape hides quick add without adding; the shortcut brings it back with th
 
   await app.switchTo("main");
   assert.deepEqual(await eventually(async () => (await listTexts()).length > 1 && listTexts()), ["milk", "eggs"]);
+});
+
+// Another program holds the database while the user adds an item and goes on typing the next one:
+// the add is stored once the lock is gone, and the newer text stays in the box.
+test("in the list page, text typed while an add waits for the database stays once the add is stored", async () => {
+  await app.switchTo("main");
+  const box = () => app.exec(`return document.querySelector(".addrow input").value;`);
+  const release = await holdDatabaseWriteLock();
+  try {
+    await app.typeInto(".addrow input", "flour" + ENTER);
+    await app.typeInto(".addrow input", " and sugar");
+    assert.equal(await box(), "flour and sugar");
+    assert.ok(!(await listTexts()).includes("flour"), "stored while the lock was held");
+  } finally {
+    await release();
+  }
+  await eventually(async () => (await listTexts()).includes("flour"), { what: "flour on the list" });
+  assert.equal(await box(), "flour and sugar");
+  // The kept text is the next item.
+  await app.typeInto(".addrow input", ENTER);
+  await eventually(async () => (await listTexts()).includes("flour and sugar"), { what: "the next item on the list" });
+  assert.equal(await box(), "");
+});
+
+test("in quick add, text typed while an add waits for the database stays once the add is stored", async () => {
+  await eventually(async () => !(await visibleWindow("quickadd")), { what: "quick add to hide" });
+  const quickAdd = () => app.exec(`return [document.querySelector(".qa .tiny").textContent, document.querySelector(".qa input").value];`);
+  const release = await holdDatabaseWriteLock();
+  try {
+    await summonQuickAdd();
+    await typeText("rice");
+    await pressKeys("Return");
+    await typeText(" and beans");
+    await app.switchTo("quickadd");
+    assert.equal((await quickAdd())[1], "rice and beans");
+  } finally {
+    await release();
+  }
+  assert.deepEqual(await eventually(async () => (await quickAdd())[0].startsWith("Added") && quickAdd(), { what: "the confirmation" }), [
+    "Added “rice”",
+    "rice and beans",
+  ]);
+  await eventually(async () => !(await visibleWindow("quickadd")), { what: "quick add to hide" });
+  assert.equal(await quickAddValue(), "rice and beans");
+  await app.switchTo("main");
+  await eventually(async () => (await listTexts()).includes("rice"), { what: "rice on the list" });
+  // The next summons selects the kept text, so the next test types over it.
 });
 
 test("on a full disk both pages keep the typed item and say it was not added; with room again it is", async (t) => {

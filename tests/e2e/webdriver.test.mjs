@@ -2,9 +2,7 @@
 // reads its main page and calls a command through the page's native bridge.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { join } from "node:path";
-import { eventually, startProgram } from "./harness.mjs";
+import { eventually, holdDatabaseWriteLock, startProgram } from "./harness.mjs";
 
 let app;
 
@@ -131,11 +129,7 @@ test("only the top document reaches the bridge: a sandboxed frame is refused", a
 });
 
 test("while another program holds the database's write lock the windows keep answering", async () => {
-  // A second connection takes the write lock and keeps it until told to commit.
-  const database = join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", "orvenko.sqlite");
-  const holder = spawn("sqlite3", [database], { stdio: ["pipe", "ignore", "inherit"] });
-  holder.stdin.write("BEGIN IMMEDIATE;\nINSERT OR REPLACE INTO settings(key, value) VALUES('held', 'yes');\n");
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  const release = await holdDatabaseWriteLock();
 
   const whileHeld = await app.exec(`
     let added = false;
@@ -147,8 +141,7 @@ test("while another program holds the database's write lock the windows keep ans
     return { brand: info.brand, addedBeforeTheAnswer: added };`);
   assert.deepEqual(whileHeld, { brand: "Pavlune", addedBeforeTheAnswer: false });
 
-  holder.stdin.end("COMMIT;\n");
-  await new Promise((resolve) => holder.on("exit", resolve));
+  await release();
   const id = await app.exec(`return await window.__heldAdd;`);
   assert.ok(id > 0, `the add finished once the lock was gone (id ${id})`);
 });

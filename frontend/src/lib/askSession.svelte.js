@@ -9,9 +9,6 @@ export const PHASES = Object.freeze(["Searching", "Reading results", "Thinking"]
 export const PHASE_MS = 900;
 export const NOTE_UNITS = 500;
 
-// An answer stream that ends without a single piece of text is no answer.
-export const NO_ANSWER = "No answer came back. Please ask again.";
-
 const messageOf = (error) => (error instanceof Error ? error.message : String(error));
 
 export class AskSession {
@@ -73,7 +70,6 @@ export class AskSession {
         },
       });
       if (!current()) return;
-      if (answer.content === "") throw new Error(NO_ANSWER);
       this.suggestFor(turn, base, context);
     } catch (error) {
       if (!current()) return;

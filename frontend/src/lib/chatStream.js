@@ -48,8 +48,10 @@ export function createDeltaReader(onDelta) {
 }
 
 // Reads a response body to its end through a delta reader. A failure of the body or of a block
-// stops the request, so that nothing more of a broken answer is downloaded.
+// stops the request, so that nothing more of a broken answer is downloaded. A reply that has no
+// body at all (a 204) is an answer that ended at once.
 export async function readAnswerStream(body, onDelta) {
+  if (body === null) return;
   const reader = body.getReader();
   const deltas = createDeltaReader(onDelta);
   try {

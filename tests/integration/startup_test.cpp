@@ -192,7 +192,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    " ignored: it is a directory"},
                       DataFileCase{"state_fifo", ".window-state.json", make_fifo, " ignored: it is a FIFO"},
                       // The web view reads this one before it shows anything.
-                      DataFileCase{"website_data_fifo", "webkit/mediakeys/v1/salt", make_fifo, ", which is"}),
+                      DataFileCase{"website_data_fifo", "webkit/mediakeys/v1/salt", make_fifo, ", which is"},
+                      // A link to a folder elsewhere, which holds a FIFO of its own.
+                      DataFileCase{"website_data_link", "webkit",
+                                   [](const auto& file) {
+                                       auto elsewhere = file.parent_path().parent_path() / "elsewhere";
+                                       make_fifo(elsewhere / "fifo");
+                                       std::filesystem::create_directory_symlink(elsewhere, file);
+                                   },
+                                   ", which is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {

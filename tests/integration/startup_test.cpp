@@ -203,6 +203,35 @@ INSTANTIATE_TEST_SUITE_P(
                                    ", which is"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The autostart entry is read as the tray is built; what lies at its path cannot hold the start up.
+class StartupWithAnAutostartEntryThatIsNoFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StartupWithAnAutostartEntryThatIsNoFile, ShowsTheMainWindow) {
+    namespace fs = std::filesystem;
+    auto config_home = fs::temp_directory_path() / ("pavlune-autostart-" + std::to_string(getpid()));
+    auto entry = config_home / "autostart" / "Orvenko_pavlune.desktop";
+    if (std::string(GetParam()) == "fifo") {
+        make_fifo(entry);
+    } else {
+        make_fifo(config_home / "elsewhere" / "fifo");
+        fs::create_directories(entry.parent_path());
+        fs::create_symlink(config_home / "elsewhere" / "fifo", entry);
+    }
+
+    AppProcess app({.env = {{"XDG_CONFIG_HOME", config_home.string()}}});
+    const bool ready = app.wait_for_log(kReady);
+    const bool shown = ready && eventually([] { return window_visible(kMain); });
+    const bool still_a_fifo = fs::is_fifo(entry);
+    fs::remove_all(config_home);
+
+    EXPECT_TRUE(ready) << app.log();
+    EXPECT_TRUE(shown) << app.log();
+    EXPECT_TRUE(still_a_fifo) << "reading the entry changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StartupWithAnAutostartEntryThatIsNoFile, ::testing::Values("fifo", "link_to_fifo"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {
     AppProcess app({.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pavlune-bus"}}});
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();

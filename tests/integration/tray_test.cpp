@@ -204,12 +204,12 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
         EXPECT_EQ(host.menu().at(4).text, "[ ] Start at login");
     }
     {
-        // An entry made elsewhere shows as checked at the next start.
+        // An entry made elsewhere shows as checked at the next start, once it has been read.
         fs::create_directories(entry.parent_path());
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Pavlune\nExec=/bin/true\n";
         auto app = start();
         Host host(registered(watcher, 2));
-        EXPECT_EQ(host.menu().at(4).text, "[x] Start at login");
+        EXPECT_TRUE(eventually([&] { return host.menu().at(4).text == "[x] Start at login"; })) << app->log();
     }
     fs::remove_all(config_home);
     {

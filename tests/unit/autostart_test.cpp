@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <set>
 #include <sstream>
 
@@ -167,11 +168,15 @@ TEST_F(StartAtLogin, TheTraysItemShowsTheEntryFoundAndFollowsItsOwnSwitchesInOrd
     app->wait_for_blocking_in_order_work();
     EXPECT_EQ((*tray)->checked("autostart"), true) << "the entry made before the start";
 
-    // Off, on and off again before any answer is back, as the menu ticks the item each time.
+    // Off, on and off again before any answer is back, as the menu ticks the item each time: the
+    // pool is held up until all three are asked for.
+    std::promise<void> release;
+    asio::post(app->runtime().blocking_in_order(), [held = release.get_future()] { held.wait(); });
     for (bool chosen : {false, true, false}) {
-        ASSERT_TRUE((*tray)->set_checked("autostart", chosen));
+        EXPECT_TRUE((*tray)->set_checked("autostart", chosen));
         orvenko::on_tray_menu(app, **tray, "autostart");
     }
+    release.set_value();
     app->wait_for_blocking_in_order_work();
     EXPECT_EQ((*tray)->checked("autostart"), false);
     EXPECT_FALSE(fs::exists(entry));

@@ -1,10 +1,13 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -124,23 +127,68 @@ Result<void> make_private_folder(const fs::path& folder) {
     return failed(system_text(made_not));
 }
 
-std::vector<fs::path> remove_special_files(const fs::path& folder, std::size_t max_entries, int max_depth) {
-    std::vector<fs::path> removed;
-    std::error_code error;
-    fs::recursive_directory_iterator entry(folder, fs::directory_options::skip_permission_denied, error);
-    for (std::size_t seen = 0; !error && entry != fs::recursive_directory_iterator() && seen < max_entries;
-         entry.increment(error), ++seen) {
-        const auto status = entry->symlink_status(error);
-        if (error) break;
-        if (fs::is_directory(status)) {
-            if (entry.depth() >= max_depth) entry.disable_recursion_pending();
-            continue;
+namespace {
+
+struct CloseDirectory {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, CloseDirectory>;
+
+// Walks a folder through descriptors only: every entry is looked at where it lies, without
+// following a link, and removed through the folder that holds it, so that a link swapped in
+// anywhere (the folder itself included) is only ever removed, never walked into.
+class SpecialFileSweep {
+public:
+    SpecialFileSweep(std::size_t max_entries, int max_depth) : m_entries_left(max_entries), m_max_depth(max_depth) {}
+
+    // The entry `name` of the folder open as `parent`, known to its caller as `path`; `depth` is 0
+    // for the swept folder itself and one more for each folder further down.
+    void visit(int parent, const char* name, const fs::path& path, int depth) {
+        struct stat status {};
+        if (::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) != 0) return;
+        if (S_ISREG(status.st_mode)) return;
+        if (!S_ISDIR(status.st_mode)) {
+            if (::unlinkat(parent, name, 0) == 0) m_removed.push_back(path);
+            return;
         }
-        if (fs::is_regular_file(status)) continue;
-        std::error_code not_removed;
-        if (fs::remove(entry->path(), not_removed)) removed.push_back(entry->path());
+        if (depth > m_max_depth) return;
+        // O_NOFOLLOW and O_DIRECTORY: whatever took the folder's place since the look is left alone.
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return;
+        Directory folder(::fdopendir(fd));
+        if (!folder) {
+            ::close(fd);
+            return;
+        }
+        while (m_entries_left > 0) {
+            const dirent* entry = ::readdir(folder.get());
+            if (entry == nullptr) break;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+            --m_entries_left;
+            visit(::dirfd(folder.get()), entry->d_name, path / entry->d_name, depth + 1);
+        }
     }
-    return removed;
+
+    std::vector<fs::path> take_removed() { return std::move(m_removed); }
+
+private:
+    std::size_t m_entries_left;
+    int m_max_depth;
+    std::vector<fs::path> m_removed;
+};
+
+}  // namespace
+
+std::vector<fs::path> remove_special_files(const fs::path& folder, std::size_t max_entries, int max_depth) {
+    // The folder is looked at as an entry of its parent, like everything beneath it.
+    auto swept = folder.lexically_normal();
+    if (!swept.has_filename()) swept = swept.parent_path();
+    const auto parent_path = swept.has_parent_path() ? swept.parent_path() : fs::path(".");
+    OwnedDescriptor parent(::open(parent_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (parent.get() < 0) return {};
+    SpecialFileSweep sweep(max_entries, max_depth);
+    sweep.visit(parent.get(), swept.filename().c_str(), swept, 0);
+    return sweep.take_removed();
 }
 
 }  // namespace orvenko

@@ -29,8 +29,9 @@ Result<void> replace_file(const std::filesystem::path& file, std::string_view by
 Result<void> make_private_folder(const std::filesystem::path& folder);
 
 // Removes what beneath `folder` is neither a folder nor a regular file (FIFOs, sockets, devices,
-// symbolic links), without following links, and gives what it removed. It looks at no more than
-// `max_entries` entries, `max_depth` folders deep.
+// symbolic links), and gives what it removed. `folder` itself goes too when it is such a thing (a
+// link to a folder elsewhere, say): no link is ever followed, so nothing outside it is touched. It
+// looks at no more than `max_entries` entries, `max_depth` folders deep.
 std::vector<std::filesystem::path> remove_special_files(const std::filesystem::path& folder, std::size_t max_entries,
                                                         int max_depth);
 

@@ -56,6 +56,8 @@ public:
     }
 
     UiThread& ui_thread() const { return *m_ui; }
+    // The same, for work that must reach the UI thread without holding the application.
+    std::shared_ptr<UiThread> shared_ui_thread() const { return m_ui; }
 
     // The deep-link facility, when the builder asked for it. UI thread.
     virtual DeepLinkFacility* deep_links() { return nullptr; }

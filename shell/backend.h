@@ -46,7 +46,8 @@ public:
 
     // False once the window is gone (a remote-control session closing it, say).
     bool alive() const { return alive_impl(); }
-    // Its size and position now; nothing of a window that is gone.
+    // Its size and position now; for a hidden window, those it had when it was last shown (or, if it
+    // never was, those it was created with); nothing of a window that is gone.
     SavedWindowState current_state() const { return alive() ? current_state_impl() : SavedWindowState{}; }
     void run_script(const std::string& script) {
         if (alive()) run_script_impl(script);

@@ -7,7 +7,10 @@ void TaskEnd::operator()(const std::exception_ptr& thrown) const {
 }
 
 Runtime::Runtime(unsigned workers, unsigned blocking_threads)
-    : m_guard(asio::make_work_guard(m_io)), m_blocking(blocking_threads), m_in_order(asio::make_strand(m_io)) {
+    : m_guard(asio::make_work_guard(m_io)),
+      m_blocking(blocking_threads),
+      m_blocking_in_order(asio::make_strand(m_blocking)),
+      m_in_order(asio::make_strand(m_io)) {
     // Work posted to the runtime that throws outside a task or a command's guard ends up here.
     for (unsigned i = 0; i < workers; ++i)
         m_workers.emplace_back([this] {

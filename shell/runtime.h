@@ -41,6 +41,10 @@ public:
 
     asio::io_context& io() { return m_io; }
     asio::thread_pool& blocking_pool() { return m_blocking; }
+    // Runs work on the blocking pool one piece at a time, in the order it was posted: requests that
+    // change one thing on the system, where the last one asked for must be the last one done.
+    using BlockingStrand = asio::strand<asio::thread_pool::executor_type>;
+    BlockingStrand& blocking_in_order() { return m_blocking_in_order; }
     // Runs work one piece at a time on a worker, in the order it was posted: the commands that use
     // the database, so that none of them waits on the UI thread and their order is the pages'.
     using Strand = asio::strand<asio::io_context::executor_type>;
@@ -66,6 +70,8 @@ private:
     asio::io_context m_io;
     asio::executor_work_guard<asio::io_context::executor_type> m_guard;
     asio::thread_pool m_blocking;
+    // After the pool, so that it goes before the pool does.
+    BlockingStrand m_blocking_in_order;
     Strand m_in_order;
     std::vector<std::thread> m_workers;
 };

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include "base/files.h"
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
 #include "platform/autostart.h"
@@ -22,6 +23,8 @@ using orvenko::glib::GErrorPtr;
 using KeyFilePtr = std::unique_ptr<GKeyFile, orvenko::glib::FreeWith<g_key_file_free>>;
 
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
+// The entry this program writes is a few hundred bytes.
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;
 
 std::filesystem::path entry_path(const std::filesystem::path& folder, std::string_view name) {
     return folder / (std::string(name) + ".desktop");
@@ -61,14 +64,18 @@ orvenko::Result<bool> autostart_entry_enabled(std::string_view name) {
     auto folder = autostart_folder();
     if (!folder) return orvenko::fail(folder.error());
     auto path = entry_path(*folder, name);
+    // Anything may lie at the path: only a regular file of an entry's size is read, and a FIFO is
+    // never waited on.
+    auto bytes = orvenko::read_regular_file(path, kMaxEntryBytes);
+    if (!bytes) return orvenko::fail(fmt::format("cannot read {}: {}", path.string(), bytes.error().message));
+    if (!*bytes) return false;
     KeyFilePtr entry(g_key_file_new());
     GError* raw = nullptr;
-    if (g_key_file_load_from_file(entry.get(), path.c_str(), G_KEY_FILE_NONE, &raw)) return counts_as_on(entry.get());
+    if (g_key_file_load_from_data(entry.get(), (*bytes)->data(), (*bytes)->size(), G_KEY_FILE_NONE, &raw))
+        return counts_as_on(entry.get());
+    // Not a key file at all: the session would not start anything from it.
     GErrorPtr error(raw);
-    // Missing, or not a key file at all: the session would not start anything from it.
-    if (g_error_matches(error.get(), G_FILE_ERROR, G_FILE_ERROR_NOENT) || error->domain == G_KEY_FILE_ERROR)
-        return false;
-    return orvenko::fail(fmt::format("cannot read {}: {}", path.string(), orvenko::glib_error(error.get()).message));
+    return false;
 }
 
 orvenko::Result<void> write_autostart_entry(std::string_view name, std::string_view display_name,

@@ -40,7 +40,10 @@ void apply_size_limits(GtkWindow* window, const config::WindowSpec& spec) {
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
                        const Placement& placement, std::shared_ptr<UiThread> ui)
-    : BackendWindow(std::string(spec.label), std::move(ui)), m_page(std::move(page)), m_window(new_toplevel()) {
+    : BackendWindow(std::string(spec.label), std::move(ui)),
+      m_page(std::move(page)),
+      m_window(new_toplevel()),
+      m_last_shown{placement.width, placement.height, placement.x, placement.y} {
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
@@ -97,7 +100,11 @@ void PageWindow::perform(WindowOp op) {
     GtkWindow* window = m_window.get();
     switch (op) {
     case WindowOp::Show: gtk_widget_show(GTK_WIDGET(window)); break;
-    case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
+    case WindowOp::Hide:
+        // GTK forgets where a window was once it is unmapped, and reports a place of its own.
+        if (gtk_widget_get_mapped(GTK_WIDGET(window))) m_last_shown = live_state();
+        gtk_widget_hide(GTK_WIDGET(window));
+        break;
     case WindowOp::Unminimize: gtk_window_deiconify(window); break;
     case WindowOp::Minimize: gtk_window_iconify(window); break;
     case WindowOp::SetFocus: gtk_window_present(window); break;
@@ -128,6 +135,10 @@ Result<bool> PageWindow::query_focused() {
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
 SavedWindowState PageWindow::current_state_impl() const {
+    return gtk_widget_get_mapped(GTK_WIDGET(m_window.get())) ? live_state() : m_last_shown;
+}
+
+SavedWindowState PageWindow::live_state() const {
     SavedWindowState state;
     int width = 0, height = 0, x = 0, y = 0;
     gtk_window_get_size(m_window.get(), &width, &height);

@@ -46,12 +46,16 @@ private:
     void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
+    // The size and place GTK reports; only meaningful while the window is mapped.
+    SavedWindowState live_state() const;
     std::unexpected<orvenko::Error> gone() const;
 
     std::unique_ptr<PageView> m_page;
     ToplevelPtr m_window;
     std::unique_ptr<KeyboardFocus> m_focus;
     bool m_alive = true;
+    // What the window had when it was last shown; until then, what it was created with.
+    SavedWindowState m_last_shown;
     orvenko::glib::SignalConnection m_delete_signal;
     orvenko::glib::SignalConnection m_destroy_signal;
     orvenko::glib::SignalConnection m_view_close_signal;

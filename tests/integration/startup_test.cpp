@@ -193,8 +193,45 @@ INSTANTIATE_TEST_SUITE_P(
                                    " ignored: it is a directory"},
                       DataFileCase{"state_fifo", ".window-state.json", make_fifo, " ignored: it is a FIFO"},
                       // The web view reads this one before it shows anything.
-                      DataFileCase{"website_data_fifo", "webkit/mediakeys/v1/salt", make_fifo, ", which is"}),
+                      DataFileCase{"website_data_fifo", "webkit/mediakeys/v1/salt", make_fifo, ", which is"},
+                      // A link to a folder elsewhere, which holds a FIFO of its own.
+                      DataFileCase{"website_data_link", "webkit",
+                                   [](const auto& file) {
+                                       auto elsewhere = file.parent_path().parent_path() / "elsewhere";
+                                       make_fifo(elsewhere / "fifo");
+                                       std::filesystem::create_directory_symlink(elsewhere, file);
+                                   },
+                                   ", which is"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The autostart entry is read as the tray is built; what lies at its path cannot hold the start up.
+class StartupWithAnAutostartEntryThatIsNoFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StartupWithAnAutostartEntryThatIsNoFile, ShowsTheMainWindow) {
+    namespace fs = std::filesystem;
+    auto config_home = fs::temp_directory_path() / ("pavlune-autostart-" + std::to_string(getpid()));
+    auto entry = config_home / "autostart" / "Orvenko_pavlune.desktop";
+    if (std::string(GetParam()) == "fifo") {
+        make_fifo(entry);
+    } else {
+        make_fifo(config_home / "elsewhere" / "fifo");
+        fs::create_directories(entry.parent_path());
+        fs::create_symlink(config_home / "elsewhere" / "fifo", entry);
+    }
+
+    AppProcess app({.env = {{"XDG_CONFIG_HOME", config_home.string()}}});
+    const bool ready = app.wait_for_log(kReady);
+    const bool shown = ready && eventually([] { return window_visible(kMain); });
+    const bool still_a_fifo = fs::is_fifo(entry);
+    fs::remove_all(config_home);
+
+    EXPECT_TRUE(ready) << app.log();
+    EXPECT_TRUE(shown) << app.log();
+    EXPECT_TRUE(still_a_fifo) << "reading the entry changes nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StartupWithAnAutostartEntryThatIsNoFile, ::testing::Values("fifo", "link_to_fifo"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(Startup, WithoutASessionBusTheProgramRunsOnItsOwn) {
     AppProcess app({.env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pavlune-bus"}}});

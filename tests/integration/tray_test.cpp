@@ -12,12 +12,14 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <nlohmann/json.hpp>
 
 #include "app_process.h"
 #include "base/glib_ptr.h"
 #include "bus_service.h"
 #include "recording_notifications.h"
 #include "tray_host.h"
+#include "x11.h"
 
 namespace test_support {
 namespace {
@@ -25,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kMain = "Pavlune";
+constexpr const char* kQuickAdd = "Pavlune — Add to list";
 constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
@@ -204,12 +207,12 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
         EXPECT_EQ(host.menu().at(4).text, "[ ] Start at login");
     }
     {
-        // An entry made elsewhere shows as checked at the next start.
+        // An entry made elsewhere shows as checked at the next start, once it has been read.
         fs::create_directories(entry.parent_path());
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Pavlune\nExec=/bin/true\n";
         auto app = start();
         Host host(registered(watcher, 2));
-        EXPECT_EQ(host.menu().at(4).text, "[x] Start at login");
+        EXPECT_TRUE(eventually([&] { return host.menu().at(4).text == "[x] Start at login"; })) << app->log();
     }
     fs::remove_all(config_home);
     {
@@ -253,6 +256,62 @@ TEST_F(Tray, ExitWritesTheWindowStateAfreshWhereTheStartFoundAFifo) {
     std::string saved(std::istreambuf_iterator<char>(in), {});
     EXPECT_NE(saved.find(R"("main": {)"), std::string::npos) << saved;
     EXPECT_NE(saved.find(R"("width": )"), std::string::npos) << saved;
+}
+
+// The quick-add window, shown or hidden by the global shortcut; its X window once shown.
+std::string toggle_quick_add() {
+    shell_output("xdotool key ctrl+shift+a");
+    std::string id;
+    eventually([&] {
+        auto ids = windows_titled(kQuickAdd, true);
+        id = ids.empty() ? "" : ids.front();
+        return !id.empty();
+    });
+    return id;
+}
+
+nlohmann::json saved_state(const fs::path& file) {
+    std::ifstream in(file);
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+// A window hidden at the exit is saved where and as large as it was when last shown, not where GTK
+// puts a window it does not show; one never shown keeps what was restored for it.
+TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRestored) {
+    RecordingWatcher watcher;
+    auto data_home = fs::path(temp) / "data";
+    auto state_file = data_home / "com.orvenko.pavlune" / ".window-state.json";
+    fs::create_directories(state_file.parent_path());
+    const nlohmann::json cook = {{"width", 420}, {"height", 560}, {"x", 700}, {"y", 200}};
+    std::ofstream(state_file) << nlohmann::json{{"cook", cook}}.dump();
+    {
+        auto app = start({}, {}, data_home);
+        Host host(registered(watcher));
+        ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
+        auto quick_add = toggle_quick_add();
+        ASSERT_FALSE(quick_add.empty()) << app->log();
+        shell_output("xdotool windowmove " + quick_add + " 520 310");
+        ASSERT_TRUE(eventually([&] {
+            auto at = geometry(quick_add);
+            return at.x == 520 && at.y == 310;
+        }));
+        shell_output("xdotool key ctrl+shift+a");
+        ASSERT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << app->log();
+        host.click("Exit");
+        ASSERT_EQ(app->wait_exit(), 0) << app->log();
+    }
+    auto saved = saved_state(state_file);
+    EXPECT_EQ(saved["quickadd"], (nlohmann::json{{"width", 480}, {"height", 150}, {"x", 520}, {"y", 310}})) << saved;
+    EXPECT_EQ(saved["cook"], cook) << saved;
+
+    // The next start opens it there.
+    auto app = start({}, {}, data_home);
+    ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
+    auto quick_add = toggle_quick_add();
+    ASSERT_FALSE(quick_add.empty()) << app->log();
+    auto at = geometry(quick_add);
+    EXPECT_EQ(at.x, 520);
+    EXPECT_EQ(at.y, 310);
 }
 
 TEST_F(Tray, TheIconComesBackWhenTheTrayHostRestarts) {

@@ -1,5 +1,8 @@
 #include "shell/window_state.h"
 
+#include <cstdint>
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "base/error.h"
@@ -16,10 +19,18 @@ constexpr orvenko::JsonLimits kFileLimits{.max_bytes = 64 * 1024, .max_depth = 8
 
 spdlog::logger& shell_log() { return orvenko::log::target("orvenko_core"); }
 
+// A number that no int holds is as good as absent: narrowed, it would be another number.
 std::optional<int> read_int(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<int>();
+    if (it->is_number_unsigned()) {
+        const auto number = it->get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return std::nullopt;
+        return static_cast<int>(number);
+    }
+    const auto number = it->get<std::int64_t>();
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(number);
 }
 
 orvenko::Result<WindowStates> read_window_states(const std::filesystem::path& file, unsigned kinds) {

@@ -237,11 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"a_string", holding(R"("main")"), "not a JSON object"}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(WindowStateFile, ValuesOfTheWrongKindAreDropped) {
+TEST_F(WindowStateFile, ValuesOfTheWrongKindOrOutOfRangeAreDropped) {
     std::filesystem::create_directories(file.parent_path());
-    write_text(file, R"({"main": {"width": "wide", "height": 740.5, "x": 10, "y": 20}, "cook": 7})");
+    write_text(file, R"({"main": {"width": "wide", "height": 740.5, "x": 10, "y": 20}, "cook": 7,
+        "quickadd": {"width": 4294967776, "height": -2147483649, "x": 2147483647, "y": -2147483648}})");
 
-    EXPECT_EQ(load_window_states(file, kBoth), (WindowStates{{"main", placed(10, 20)}}));
+    auto quickadd = placed(2147483647, -2147483648);
+    EXPECT_EQ(load_window_states(file, kBoth), (WindowStates{{"main", placed(10, 20)}, {"quickadd", quickadd}}));
 }
 
 }  // namespace

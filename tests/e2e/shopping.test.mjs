@@ -117,7 +117,8 @@ test("in quick add, text typed while an add waits for the database stays once th
     await pressKeys("Return");
     await typeText(" and beans");
     await app.switchTo("quickadd");
-    assert.equal((await quickAdd())[1], "rice and beans");
+    // The keys go through the display server, and the page may still be taking the last of them.
+    await eventually(async () => (await quickAdd())[1] === "rice and beans", { what: "the typed text in the box" });
   } finally {
     await release();
   }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app_process.h"
+#include "tests/support/temp_folder.h"
 #include "x11.h"
 
 namespace test_support {
@@ -38,9 +39,9 @@ class StartupDataFolder : public ::testing::TestWithParam<bool> {};
 TEST_P(StartupDataFolder, IsTheOwnersAloneAndOnlyAnOpenOneIsReported) {
     namespace fs = std::filesystem;
     const bool left_open = GetParam();
-    auto data_home = fs::temp_directory_path() / ("pavlune-folder-" + std::to_string(getpid()));
+    TempFolder data_home_folder;
+    const auto& data_home = data_home_folder.path();
     auto data_dir = data_home / "com.orvenko.pavlune";
-    fs::create_directories(data_home);
     if (left_open) {
         fs::create_directory(data_dir);
         fs::permissions(data_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -51,7 +52,6 @@ TEST_P(StartupDataFolder, IsTheOwnersAloneAndOnlyAnOpenOneIsReported) {
     const bool ready = app.wait_for_log(kReady);
     auto perms = fs::status(data_dir).permissions();
     auto log = app.log();
-    fs::remove_all(data_home);
 
     ASSERT_TRUE(ready) << log;
     EXPECT_EQ(perms, fs::perms::owner_all);
@@ -164,17 +164,16 @@ void make_fifo(const std::filesystem::path& file) {
 class StartupWithABadDataFile : public ::testing::TestWithParam<DataFileCase> {};
 
 TEST_P(StartupWithABadDataFile, StartsAtTheConfiguredSizesWithOneWarning) {
-    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-bad-file-" + std::to_string(getpid()));
-    auto file = data_home / "com.orvenko.pavlune" / GetParam().path;
+    TempFolder data_home;
+    auto file = data_home.path() / "com.orvenko.pavlune" / GetParam().path;
     std::filesystem::create_directories(file.parent_path());
     GetParam().make(file);
 
-    AppProcess app({.data_home = data_home});
+    AppProcess app({.data_home = data_home.path()});
     const bool ready = app.wait_for_log(kReady) && app.wait_for_log_count("[js] frontend booted ", 3);
     std::vector<std::string> shown;
     if (ready) eventually([&] { return !(shown = windows_titled(kMain, true)).empty(); });
     auto log = app.log();
-    std::filesystem::remove_all(data_home);
 
     ASSERT_TRUE(ready) << "the start went no further\n" << log;
     ASSERT_FALSE(shown.empty()) << log;
@@ -209,7 +208,8 @@ class StartupWithAnAutostartEntryThatIsNoFile : public ::testing::TestWithParam<
 
 TEST_P(StartupWithAnAutostartEntryThatIsNoFile, ShowsTheMainWindow) {
     namespace fs = std::filesystem;
-    auto config_home = fs::temp_directory_path() / ("pavlune-autostart-" + std::to_string(getpid()));
+    TempFolder config_folder;
+    const auto& config_home = config_folder.path();
     auto entry = config_home / "autostart" / "Orvenko_pavlune.desktop";
     if (std::string(GetParam()) == "fifo") {
         make_fifo(entry);
@@ -223,7 +223,6 @@ TEST_P(StartupWithAnAutostartEntryThatIsNoFile, ShowsTheMainWindow) {
     const bool ready = app.wait_for_log(kReady);
     const bool shown = ready && eventually([] { return window_visible(kMain); });
     const bool still_a_fifo = fs::is_fifo(entry);
-    fs::remove_all(config_home);
 
     EXPECT_TRUE(ready) << app.log();
     EXPECT_TRUE(shown) << app.log();
@@ -255,7 +254,8 @@ void PrintTo(const SetupFailureCase& c, std::ostream* out) { *out << c.name; }
 class StartupSetupFailure : public ::testing::TestWithParam<SetupFailureCase> {};
 
 TEST_P(StartupSetupFailure, WritesItsLineAndEndsAtOnceWithoutADialog) {
-    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-setup-failure-" + std::to_string(getpid()));
+    TempFolder folder;
+    const auto data_home = folder.path() / "data";
     const auto kept = GetParam().prepare(data_home);
     const std::string content = "this is not a database, and it must stay exactly as it is\n";
     { std::ofstream(kept, std::ios::binary) << content; }
@@ -264,7 +264,6 @@ TEST_P(StartupSetupFailure, WritesItsLineAndEndsAtOnceWithoutADialog) {
     const auto status = app.wait_exit(20s);
     std::ifstream in(kept, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove_all(data_home);
 
     EXPECT_EQ(status, 101) << app.log();
     const auto line = "Failed to setup app: " + GetParam().says(kept);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app_process.h"
+#include "tests/support/temp_folder.h"
 #include "x11.h"
 
 namespace test_support {
@@ -144,19 +145,18 @@ void PrintTo(const SavedStateCase& c, std::ostream* out) { *out << c.name; }
 class SavedWindowState : public ::testing::TestWithParam<SavedStateCase> {};
 
 TEST_P(SavedWindowState, TheMainWindowOpensOnTheScreen) {
-    auto data_home = std::filesystem::temp_directory_path() / ("pavlune-window-state-" + std::to_string(getpid()));
-    auto data_dir = data_home / "com.orvenko.pavlune";
+    TempFolder data_home;
+    auto data_dir = data_home.path() / "com.orvenko.pavlune";
     std::filesystem::create_directories(data_dir);
     std::ofstream(data_dir / ".window-state.json") << R"({"main": )" << GetParam().main_state << "}";
 
-    AppProcess app({.data_home = data_home});
+    AppProcess app({.data_home = data_home.path()});
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     auto main = shown(kMain);
     ASSERT_FALSE(main.empty());
     // The window manager frames and places the window after it is shown.
     std::this_thread::sleep_for(500ms);
     auto placed = geometry(main);
-    std::filesystem::remove_all(data_home);
 
     // The content is on the screen and no larger than it; a window manager's frame comes on top.
     EXPECT_GE(placed.x, 0);

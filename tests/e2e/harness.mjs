@@ -329,7 +329,8 @@ export function installRecordingBrowser() {
     join(process.env.XDG_CONFIG_HOME, "mimeapps.list"),
     "[Default Applications]\nx-scheme-handler/http=recording-browser.desktop\nx-scheme-handler/https=recording-browser.desktop\n",
   );
-  return () => (existsSync(record) ? readFileSync(record, "utf8").trim().split("\n") : []);
+  // Only whole lines count: the shell makes the file before it writes the address into it.
+  return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").slice(0, -1) : []);
 }
 
 // A peer program of the private bus that writes "ready" once it holds its name, then one line per

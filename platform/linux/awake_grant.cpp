@@ -1,5 +1,6 @@
 #include "platform/linux/awake_grant.h"
 
+#include <chrono>
 #include <utility>
 
 #include <fmt/format.h>
@@ -7,6 +8,9 @@
 namespace platform::linux_desktop {
 
 namespace {
+
+// Long enough for an answer the desktop has already sent, and within what an orderly exit waits.
+constexpr auto kAnswerAtLetGo = std::chrono::seconds(1);
 
 class LetsGoWhenDropped final : public AwakeRequest {
 public:
@@ -22,23 +26,37 @@ private:
 void AwakeGrant::granted(HandBack hand_back) {
     {
         std::scoped_lock lock(m_mutex);
+        m_answered = true;
         if (m_wanted) {
             m_held = std::move(hand_back);
+            m_answer_came.notify_all();
             return;
         }
     }
     hand_back(Wait::No);
 }
 
-void AwakeGrant::not_held(const orvenko::Error& why) {
+void AwakeGrant::refused(const orvenko::Error& why) {
     std::scoped_lock lock(m_mutex);
+    m_answered = true;
+    tell_locked(why);
+    m_answer_came.notify_all();
+}
+
+void AwakeGrant::late(const orvenko::Error& why) {
+    std::scoped_lock lock(m_mutex);
+    tell_locked(why);
+}
+
+void AwakeGrant::tell_locked(const orvenko::Error& why) {
     if (m_wanted) m_why_not(why);
 }
 
 void AwakeGrant::let_go() {
     HandBack held;
     {
-        std::scoped_lock lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_answer_came.wait_for(lock, kAnswerAtLetGo, [this] { return m_answered; });
         m_wanted = false;
         held = std::exchange(m_held, nullptr);
     }

@@ -3,6 +3,7 @@
 // after it was asked for, and the program may let go of it at any time. Whichever of the two comes
 // second hands the grant back, so a grant never outlives the program's wish for it.
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,16 +24,22 @@ public:
 
     explicit AwakeGrant(WhyNotAwake why_not) : m_why_not(std::move(why_not)) {}
 
-    // The desktop's answers, from the thread that hears them.
+    // The desktop's answers, from the thread that hears them: the grant, or that none will come.
     void granted(HandBack hand_back);
-    // Passed on while the request is still wanted.
-    void not_held(const orvenko::Error& why);
+    void refused(const orvenko::Error& why);
+    // No answer yet, though one may still come. Passed on while the request is still wanted.
+    void late(const orvenko::Error& why);
 
-    // Once, by the owner.
+    // Once, by the owner. An answer already on its way is waited for a moment, so that a grant
+    // the desktop has just sent is handed back here too, before an exit that may follow.
     void let_go();
 
 private:
+    void tell_locked(const orvenko::Error& why);
+
     std::mutex m_mutex;
+    std::condition_variable m_answer_came;
+    bool m_answered = false;
     bool m_wanted = true;
     HandBack m_held;  // empty until granted
     WhyNotAwake m_why_not;

@@ -37,7 +37,7 @@ std::unique_ptr<AwakeRequest> hold_display_awake(std::string_view application, s
     GError* raw = nullptr;
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     if (!bus) {
-        grant->not_held(orvenko::glib_error(GErrorPtr(raw).get(), "no session bus"));
+        grant->refused(orvenko::glib_error(GErrorPtr(raw).get(), "no session bus"));
         return linux_desktop::held_by_caller(std::move(grant));
     }
     const std::string app(application), why(reason);
@@ -46,7 +46,7 @@ std::unique_ptr<AwakeRequest> hold_display_awake(std::string_view application, s
         std::move(bus), screen_saver("Inhibit", g_variant_new("(ss)", app.c_str(), why.c_str()), G_VARIANT_TYPE("(u)")),
         [grant, bus = std::move(answering)](Answer answer) mutable {
             if (!answer.reply)
-                return grant->not_held(orvenko::glib_error(answer.error.get(), "the screen saver refused"));
+                return grant->refused(orvenko::glib_error(answer.error.get(), "the screen saver refused"));
             guint32 cookie = 0;
             g_variant_get(answer.reply.get(), "(u)", &cookie);
             grant->granted([bus = std::move(bus), cookie](Wait wait) {
@@ -54,7 +54,7 @@ std::unique_ptr<AwakeRequest> hold_display_awake(std::string_view application, s
                     bus.get(), screen_saver("UnInhibit", g_variant_new("(u)", cookie), nullptr), wait);
             });
         },
-        [grant] { grant->not_held(orvenko::Error(linux_desktop::no_answer_from("the screen saver"))); });
+        [grant] { grant->late(orvenko::Error(linux_desktop::no_answer_from("the screen saver"))); });
     return linux_desktop::held_by_caller(std::move(grant));
 }
 

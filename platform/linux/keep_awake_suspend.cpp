@@ -82,7 +82,7 @@ void ask_logind(std::shared_ptr<Asking> asking, std::string portal_failure) {
     GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw));
     if (!bus) {
         const auto why = orvenko::glib_error(GErrorPtr(raw).get(), "no system bus");
-        return asking->grant->not_held(orvenko::Error(fmt::format("{}; logind: {}", portal_failure, why.message)));
+        return asking->grant->refused(orvenko::Error(fmt::format("{}; logind: {}", portal_failure, why.message)));
     }
     auto parameters = g_variant_new("(ssss)", "idle", asking->application.c_str(), asking->reason.c_str(), "block");
     linux_desktop::call_awaiting_answer(
@@ -98,13 +98,13 @@ void ask_logind(std::shared_ptr<Asking> asking, std::string portal_failure) {
             if (fd < 0) {
                 const auto why = answer.reply ? orvenko::glib_error(GErrorPtr(raw).get(), "logind sent no inhibitor")
                                               : orvenko::glib_error(answer.error.get(), "logind refused");
-                return asking->grant->not_held(
+                return asking->grant->refused(
                     orvenko::Error(fmt::format("{}; logind: {}", portal_failure, why.message)));
             }
             asking->grant->granted([fd](Wait) { close(fd); });
         },
         [asking, portal_failure] {
-            asking->grant->not_held(
+            asking->grant->late(
                 orvenko::Error(fmt::format("{}; {}", portal_failure, linux_desktop::no_answer_from("logind"))));
         });
 }
@@ -132,7 +132,7 @@ void ask_portal(std::shared_ptr<Asking> asking, GObjectPtr<GDBusConnection> bus)
                     bus.get(), {kPortal, path.c_str(), kPortalRequest, "Close", nullptr, nullptr}, wait);
             });
         },
-        [asking] { asking->grant->not_held(orvenko::Error(linux_desktop::no_answer_from("the desktop portal"))); });
+        [asking] { asking->grant->late(orvenko::Error(linux_desktop::no_answer_from("the desktop portal"))); });
 }
 
 }  // namespace

@@ -123,7 +123,10 @@ class SecondLaunchToABusyInstance : public ::testing::TestWithParam<const char*>
 TEST_P(SecondLaunchToABusyInstance, EndsWithAnErrorInsteadOfRunningBesideIt) {
     const char* hold = GetParam();
     const bool held_from_the_start = std::string(hold) == "PAVLUNE_TEST_HOLD_UI_SECONDS";
-    AppProcess first({.args = {"--minimized"}, .env = {{hold, "14"}}});
+    // Well past the second launch's 10 s, counted from when it asks: held from the start, the hold
+    // also covers however long the second program takes to get that far on a loaded machine.
+    const char* seconds = held_from_the_start ? "25" : "20";
+    AppProcess first({.args = {"--minimized"}, .env = {{hold, seconds}}});
     ASSERT_TRUE(first.wait_for_log(held_from_the_start ? "holding the UI thread" : kReady)) << first.log();
 
     AppProcess second({.args = {"hello"}, .data_home = first.data_home()});

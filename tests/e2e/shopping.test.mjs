@@ -25,6 +25,14 @@ before(async () => {
   disk = await smallDataFolder();
   // A returning user: onboarding would hold the keyboard while it shows.
   app = await startOnMainPage(".hdr");
+  // Quick add's confirmation stays up for 700 ms only, which a loaded machine may read past: every
+  // text its status line shows is kept as it comes.
+  await app.switchTo("quickadd");
+  await app.exec(`
+    window.__statuses = [];
+    const line = document.querySelector(".qa .tiny");
+    new MutationObserver(() => window.__statuses.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });`);
+  await app.switchTo("main");
   await app.exec(`location.hash = "#/list";`);
   await eventually(() => app.exec(`return document.querySelector(".page h1")?.textContent === "🛒 Shopping list";`), {
     what: "the list page",
@@ -37,6 +45,11 @@ after(async () => {
 });
 
 const listTexts = () => app.exec(`return [...document.querySelectorAll(".sitem .txt")].map((e) => e.firstChild.textContent.trim());`);
+
+const quickAddShowed = (status) =>
+  eventually(() => app.switchTo("quickadd").then(() => app.exec(`return window.__statuses.includes(args[0]);`, status)), {
+    what: `quick add to show ${status}`,
+  });
 
 const quickAddValue = async () => {
   await app.switchTo("quickadd");
@@ -62,8 +75,7 @@ test("an add in quick add shows in the main window's list and then hides quick a
   await typeText("  eggs ");
   await pressKeys("Return");
 
-  await app.switchTo("quickadd");
-  assert.equal(await app.exec(`return document.querySelector(".qa .tiny").textContent;`), "Added “eggs”");
+  await quickAddShowed("Added “eggs”");
   await eventually(async () => !(await visibleWindow("quickadd")), { what: "quick add to hide" });
   await app.switchTo("main");
   assert.deepEqual(await eventually(async () => (await listTexts()).length > 0 && listTexts()), ["eggs"]);
@@ -162,8 +174,7 @@ test("on a full disk both pages keep the typed item and say it was not added; wi
   assert.deepEqual(await eventually(async () => (await listPage())[1] === "" && listPage()), [null, ""]);
   await summonQuickAdd();
   await pressKeys("Return");
-  await app.switchTo("quickadd");
-  assert.equal(await app.exec(`return document.querySelector(".qa .tiny").textContent;`), "Added “butter”");
+  await quickAddShowed("Added “butter”");
   await app.switchTo("main");
   assert.deepEqual(await eventually(async () => (await listTexts()).length === before.length + 2 && listTexts()), ["butter", "bread", ...before]);
 });

@@ -57,6 +57,9 @@ TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     auto main = shown(kMain);
     ASSERT_FALSE(main.empty());
+    // The main window takes the focus once it is shown, which on a loaded machine can come after the
+    // first press and take it from quick add; a user presses the keys in the window already there.
+    ASSERT_TRUE(eventually([&] { return focused(main); })) << app.log();
 
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

@@ -103,6 +103,17 @@ std::optional<int> AppProcess::wait_exit(std::chrono::milliseconds timeout) {
     return m_status;
 }
 
+bool press_until_heard(AppProcess& app, const std::string& keys, int& heard) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        shell_output("xdotool key " + keys);
+        if (app.wait_for_log_count(kShortcutHeard, heard + 1, 8s)) {
+            ++heard;
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string shell_output(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {

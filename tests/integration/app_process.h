@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -62,5 +63,16 @@ bool window_visible(const std::string& title);
 std::vector<std::string> visible_windows_of(pid_t pid);
 // True when the session runs a window manager (scripts/gui-session --openbox).
 bool under_window_manager();
+
+// The debug line the program writes for each press of a global shortcut it hears, and the
+// environment entry that lets it into the log.
+inline constexpr const char* kShortcutHeard = "shortcut pressed: ";
+inline const std::pair<std::string, std::optional<std::string>> kHearShortcuts{"PAVLUNE_LOG", "orvenko_core=debug"};
+
+// Presses `keys` (in xdotool's words) and waits until the program, started with kHearShortcuts,
+// has heard that press; `heard` counts the presses it heard so far. On a loaded virtual display a
+// synthetic press now and then never reaches the program's key grab, and a user would press again:
+// only a press the program has not heard after a long wait is repeated, so none counts twice.
+bool press_until_heard(AppProcess& app, const std::string& keys, int& heard);
 
 }  // namespace test_support

@@ -101,10 +101,11 @@ protected:
     // The program with a configuration folder of its own, where its autostart entry goes.
     std::unique_ptr<AppProcess> start(std::vector<std::string> args = {"--minimized"}, fs::path executable = {},
                                       fs::path data_home = {}) {
-        auto app = std::make_unique<AppProcess>(AppProcess::Options{.args = std::move(args),
-                                                                    .env = {{"XDG_CONFIG_HOME", config_home.string()}},
-                                                                    .data_home = std::move(data_home),
-                                                                    .executable = std::move(executable)});
+        auto app = std::make_unique<AppProcess>(
+            AppProcess::Options{.args = std::move(args),
+                                .env = {{"XDG_CONFIG_HOME", config_home.string()}, kHearShortcuts},
+                                .data_home = std::move(data_home),
+                                .executable = std::move(executable)});
         EXPECT_TRUE(app->wait_for_log(kReady)) << app->log();
         return app;
     }
@@ -259,8 +260,8 @@ TEST_F(Tray, ExitWritesTheWindowStateAfreshWhereTheStartFoundAFifo) {
 }
 
 // The quick-add window, shown or hidden by the global shortcut; its X window once shown.
-std::string toggle_quick_add() {
-    shell_output("xdotool key ctrl+shift+a");
+std::string toggle_quick_add(AppProcess& app, int& heard) {
+    if (!press_until_heard(app, "ctrl+shift+a", heard)) return "";
     std::string id;
     eventually([&] {
         auto ids = windows_titled(kQuickAdd, true);
@@ -286,16 +287,17 @@ TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRes
     std::ofstream(state_file) << nlohmann::json{{"cook", cook}}.dump();
     {
         auto app = start({}, {}, data_home);
+        int heard = 0;
         Host host(registered(watcher));
         ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
-        auto quick_add = toggle_quick_add();
+        auto quick_add = toggle_quick_add(*app, heard);
         ASSERT_FALSE(quick_add.empty()) << app->log();
         shell_output("xdotool windowmove " + quick_add + " 520 310");
         ASSERT_TRUE(eventually([&] {
             auto at = geometry(quick_add);
             return at.x == 520 && at.y == 310;
         }));
-        shell_output("xdotool key ctrl+shift+a");
+        ASSERT_TRUE(press_until_heard(*app, "ctrl+shift+a", heard)) << app->log();
         ASSERT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << app->log();
         host.click("Exit");
         ASSERT_EQ(app->wait_exit(), 0) << app->log();
@@ -306,8 +308,9 @@ TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRes
 
     // The next start opens it there.
     auto app = start({}, {}, data_home);
+    int heard = 0;
     ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
-    auto quick_add = toggle_quick_add();
+    auto quick_add = toggle_quick_add(*app, heard);
     ASSERT_FALSE(quick_add.empty()) << app->log();
     auto at = geometry(quick_add);
     EXPECT_EQ(at.x, 520);

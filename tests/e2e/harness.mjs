@@ -63,17 +63,19 @@ async function startService(serviceProgram, port = 0) {
 // `servicePort` keeps the service's origin the same across programs started one after another.
 export async function startProgram({ program, service: serviceProgram, servicePort = 0, args = [], env = {}, stdio = "inherit" }) {
   let { service, origin } = await startService(serviceProgram, servicePort);
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
-    stdio,
-    env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
-  });
+  let driver, base, startedAt, created;
   let output = "";
-  if (stdio === "pipe") for (const stream of [driver.stdout, driver.stderr]) stream.on("data", (chunk) => (output += chunk));
-  // A script that fails half-way leaves no driver or service behind.
+  // The driver runs in a process group of its own with the program it starts, so that one signal
+  // ends the driver, the program and the program's web processes, whether or not the program has
+  // answered yet.
+  const endDriver = () => {
+    try {
+      process.kill(-driver.pid, "SIGKILL");
+    } catch {}
+  };
+  // A script that fails half-way leaves no driver, program or service behind.
   const leftovers = () => {
-    driver.kill();
+    if (driver) endDriver();
     service.kill();
   };
   process.once("exit", leftovers);
@@ -90,14 +92,34 @@ export async function startProgram({ program, service: serviceProgram, servicePo
     return reply.value;
   }
 
-  await eventually(() => fetch(`${base}/status`).then((r) => r.ok), { what: "WebKitWebDriver" });
-  // The program is started by the session request; benchmarks count from here.
-  const startedAt = Date.now();
-  const created = await webdriver("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } },
-    },
-  });
+  // WebKitWebDriver picks the port of the program's inspector server itself, and a test running
+  // beside may take it first ("Failed to start remote inspector server … Address already in use"):
+  // then the session request is never answered. Such a start is ended and made once more.
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    base = `http://127.0.0.1:${port}`;
+    driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      stdio,
+      env: { ...process.env, PAVLUNE_API_ORIGIN: origin, ...env },
+      detached: true,
+    });
+    if (stdio === "pipe") for (const stream of [driver.stdout, driver.stderr]) stream.on("data", (chunk) => (output += chunk));
+    await eventually(() => fetch(`${base}/status`).then((r) => r.ok), { what: "WebKitWebDriver" });
+    // The program is started by the session request; benchmarks count from here.
+    startedAt = Date.now();
+    try {
+      created = await webdriver(
+        "POST",
+        "/session",
+        { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: program, args: ["--automation", ...args] } } } },
+        AbortSignal.timeout(90000),
+      );
+      break;
+    } catch (error) {
+      endDriver();
+      if (attempt === 2 || error.name !== "TimeoutError") throw error;
+    }
+  }
   const session = `/session/${created.sessionId}`;
   const request = (method, path, body) => webdriver(method, session + path, body);
   await request("POST", "/timeouts", { script: 120000 });
@@ -148,17 +170,8 @@ export async function startProgram({ program, service: serviceProgram, servicePo
     // The driver sometimes never answers the end of a session; the processes are ended regardless,
     // the program too: left running, it would hold the test runner's output open.
     await webdriver("DELETE", session, undefined, AbortSignal.timeout(5000)).catch(() => {});
-    const program = await run("pgrep", ["-P", String(driver.pid)]).then(
-      ({ stdout }) => stdout.split("\n").filter(Boolean).map(Number),
-      () => [],
-    );
     process.off("exit", leftovers);
     leftovers();
-    for (const pid of program) {
-      try {
-        process.kill(pid, "SIGKILL");
-      } catch {}
-    }
   }
 
   // The service going away and coming back on the same origin, as a network does.

@@ -73,15 +73,15 @@ std::string AppProcess::log() const {
     return text.str();
 }
 
+int AppProcess::log_count(const std::string& text) const {
+    auto all = log();
+    int found = 0;
+    for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++found;
+    return found;
+}
+
 bool AppProcess::wait_for_log_count(const std::string& text, int count, std::chrono::milliseconds timeout) {
-    return eventually(
-        [&] {
-            auto all = log();
-            int found = 0;
-            for (auto at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) ++found;
-            return found >= count;
-        },
-        timeout);
+    return eventually([&] { return log_count(text) >= count; }, timeout);
 }
 
 bool AppProcess::wait_for_log(const std::string& text, std::chrono::milliseconds timeout) {
@@ -103,13 +103,11 @@ std::optional<int> AppProcess::wait_exit(std::chrono::milliseconds timeout) {
     return m_status;
 }
 
-bool press_until_heard(AppProcess& app, const std::string& keys, int& heard) {
+bool press_until_heard(AppProcess& app, const std::string& keys) {
+    const int heard = app.log_count(kShortcutHeard);
     for (int attempt = 0; attempt < 3; ++attempt) {
         shell_output("xdotool key " + keys);
-        if (app.wait_for_log_count(kShortcutHeard, heard + 1, 8s)) {
-            ++heard;
-            return true;
-        }
+        if (app.wait_for_log_count(kShortcutHeard, heard + 1, 8s)) return true;
     }
     return false;
 }

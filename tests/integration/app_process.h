@@ -37,6 +37,8 @@ public:
     // Waits until the log holds `text` `count` times.
     bool wait_for_log_count(const std::string& text, int count, std::chrono::milliseconds timeout = 20s);
     std::string log() const;
+    // How many times the log holds `text` so far.
+    int log_count(const std::string& text) const;
     // Waits for the end; the exit status, or none on time-out.
     std::optional<int> wait_exit(std::chrono::milliseconds timeout = 20s);
     bool running();
@@ -70,9 +72,9 @@ inline constexpr const char* kShortcutHeard = "shortcut pressed: ";
 inline const std::pair<std::string, std::optional<std::string>> kHearShortcuts{"PAVLUNE_LOG", "orvenko_core=debug"};
 
 // Presses `keys` (in xdotool's words) and waits until the program, started with kHearShortcuts,
-// has heard that press; `heard` counts the presses it heard so far. On a loaded virtual display a
-// synthetic press now and then never reaches the program's key grab, and a user would press again:
-// only a press the program has not heard after a long wait is repeated, so none counts twice.
-bool press_until_heard(AppProcess& app, const std::string& keys, int& heard);
+// has heard that press. On a loaded virtual display a synthetic press now and then never reaches
+// the program's key grab, and a user would press again: only a press the program has not heard
+// after a long wait is repeated, so none counts twice.
+bool press_until_heard(AppProcess& app, const std::string& keys);
 
 }  // namespace test_support

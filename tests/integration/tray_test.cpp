@@ -260,8 +260,8 @@ TEST_F(Tray, ExitWritesTheWindowStateAfreshWhereTheStartFoundAFifo) {
 }
 
 // The quick-add window, shown or hidden by the global shortcut; its X window once shown.
-std::string toggle_quick_add(AppProcess& app, int& heard) {
-    if (!press_until_heard(app, "ctrl+shift+a", heard)) return "";
+std::string toggle_quick_add(AppProcess& app) {
+    if (!press_until_heard(app, "ctrl+shift+a")) return "";
     std::string id;
     eventually([&] {
         auto ids = windows_titled(kQuickAdd, true);
@@ -287,17 +287,16 @@ TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRes
     std::ofstream(state_file) << nlohmann::json{{"cook", cook}}.dump();
     {
         auto app = start({}, {}, data_home);
-        int heard = 0;
         Host host(registered(watcher));
         ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
-        auto quick_add = toggle_quick_add(*app, heard);
+        auto quick_add = toggle_quick_add(*app);
         ASSERT_FALSE(quick_add.empty()) << app->log();
         shell_output("xdotool windowmove " + quick_add + " 520 310");
         ASSERT_TRUE(eventually([&] {
             auto at = geometry(quick_add);
             return at.x == 520 && at.y == 310;
         }));
-        ASSERT_TRUE(press_until_heard(*app, "ctrl+shift+a", heard)) << app->log();
+        ASSERT_TRUE(press_until_heard(*app, "ctrl+shift+a")) << app->log();
         ASSERT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << app->log();
         host.click("Exit");
         ASSERT_EQ(app->wait_exit(), 0) << app->log();
@@ -308,9 +307,8 @@ TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRes
 
     // The next start opens it there.
     auto app = start({}, {}, data_home);
-    int heard = 0;
     ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
-    auto quick_add = toggle_quick_add(*app, heard);
+    auto quick_add = toggle_quick_add(*app);
     ASSERT_FALSE(quick_add.empty()) << app->log();
     auto at = geometry(quick_add);
     EXPECT_EQ(at.x, 520);

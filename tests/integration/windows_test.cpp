@@ -32,7 +32,7 @@ bool focused(const std::string& window) { return shell_output("xdotool getwindow
 
 AppProcess::Options hearing_shortcuts() { return {.env = {kHearShortcuts}}; }
 
-bool press_shortcut(AppProcess& app, int& heard) { return press_until_heard(app, "ctrl+shift+a", heard); }
+bool press_shortcut(AppProcess& app) { return press_until_heard(app, "ctrl+shift+a"); }
 
 // What a user does to leave a window for another: a click on it under a window manager. A bare
 // display has nobody to move the focus on a click, so the test moves it there itself.
@@ -56,7 +56,6 @@ TEST(Windows, ClosingTheMainWindowHidesIt) {
 
 TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
     AppProcess app(hearing_shortcuts());
-    int heard = 0;
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     auto main = shown(kMain);
     ASSERT_FALSE(main.empty());
@@ -66,12 +65,12 @@ TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
 
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        ASSERT_TRUE(press_shortcut(app, heard)) << app.log();
+        ASSERT_TRUE(press_shortcut(app)) << app.log();
         auto quickadd = shown(kQuickAdd);
         ASSERT_FALSE(quickadd.empty()) << app.log();
         EXPECT_TRUE(eventually([&] { return focused(quickadd); })) << "shown and focused";
 
-        ASSERT_TRUE(press_shortcut(app, heard)) << app.log();
+        ASSERT_TRUE(press_shortcut(app)) << app.log();
         EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "focused and visible: the press hides it";
         // Without a window manager the focus goes nowhere, and X drops key presses meanwhile.
         if (!under_window_manager()) move_focus_to(main);
@@ -80,12 +79,11 @@ TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
 
 TEST(Windows, QuickAddHidesWhenTheUserTurnsToAnotherWindow) {
     AppProcess app(hearing_shortcuts());
-    int heard = 0;
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     auto main = shown(kMain);
     ASSERT_FALSE(main.empty());
 
-    ASSERT_TRUE(press_shortcut(app, heard)) << app.log();
+    ASSERT_TRUE(press_shortcut(app)) << app.log();
     auto quickadd = shown(kQuickAdd);
     ASSERT_FALSE(quickadd.empty()) << app.log();
     ASSERT_TRUE(eventually([&] { return focused(quickadd); }));
@@ -114,14 +112,13 @@ TEST(Windows, EachWindowOpensAtItsConfiguredSizeWithItsLimitsHoweverItIsShown) {
         {kQuickAdd, 480, 150, {.min_width = 480, .min_height = 150, .max_width = 480, .max_height = 150}},
     };
     AppProcess app(hearing_shortcuts());
-    int heard = 0;
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
     ASSERT_FALSE(shown(kMain).empty());
 
     // Quick add through the shortcut, as on a fresh start, and once more after it was hidden.
     for (int showing = 1; showing <= 2; ++showing) {
         SCOPED_TRACE("showing " + std::to_string(showing));
-        ASSERT_TRUE(press_shortcut(app, heard)) << app.log();
+        ASSERT_TRUE(press_shortcut(app)) << app.log();
         ASSERT_FALSE(shown(kQuickAdd).empty()) << app.log();
         for (const auto& c : cases) {
             SCOPED_TRACE(c.title);
@@ -135,7 +132,7 @@ TEST(Windows, EachWindowOpensAtItsConfiguredSizeWithItsLimitsHoweverItIsShown) {
             EXPECT_EQ(size.width, c.width);
             EXPECT_EQ(size.height, c.height);
         }
-        ASSERT_TRUE(press_shortcut(app, heard)) << app.log();
+        ASSERT_TRUE(press_shortcut(app)) << app.log();
         ASSERT_TRUE(eventually([] { return !window_visible(kQuickAdd); }));
         if (!under_window_manager()) move_focus_to(shown(kMain));
     }

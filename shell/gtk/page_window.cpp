@@ -61,6 +61,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view()));
     gtk_widget_show(GTK_WIDGET(view()));
+    m_hidden_keys = std::make_unique<HiddenWindowKeys>(view());
 
     m_delete_signal = orvenko::glib::connect_signal(window, "delete-event", on_delete, this);
     m_focus = std::make_unique<KeyboardFocus>(window, [this](bool focused) { on_focus_changed(focused); });
@@ -70,6 +71,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
 PageWindow::~PageWindow() {
     // The signals go before the window, so destroying it calls back into nothing.
     m_delete_signal.disconnect();
+    m_hidden_keys.reset();
     m_focus.reset();
     m_destroy_signal.disconnect();
     m_view_close_signal.disconnect();

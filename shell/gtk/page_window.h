@@ -12,6 +12,7 @@
 
 #include "config/app_context.h"
 #include "shell/backend.h"
+#include "shell/gtk/hidden_window_keys.h"
 #include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/webkit_ptr.h"
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<PageView> m_page;
     ToplevelPtr m_window;
     std::unique_ptr<KeyboardFocus> m_focus;
+    std::unique_ptr<HiddenWindowKeys> m_hidden_keys;
     bool m_alive = true;
     // What the window had when it was last shown; until then, what it was created with.
     SavedWindowState m_last_shown;

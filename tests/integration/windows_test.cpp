@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "app_process.h"
 #include "tests/support/temp_folder.h"
@@ -90,6 +92,83 @@ TEST(Windows, QuickAddHidesWhenTheUserTurnsToAnotherWindow) {
     move_focus_to(main);
     EXPECT_TRUE(eventually([] { return !window_visible(kQuickAdd); })) << "losing the focus hides it";
     EXPECT_TRUE(window_visible(kMain));
+}
+
+// The items of the shopping list, oldest first, as the database holds them.
+std::vector<std::string> stored_items(const AppProcess& app) {
+    auto database = app.data_home() / "com.orvenko.pavlune" / "orvenko.sqlite";
+    std::istringstream lines(
+        shell_output("sqlite3 '" + database.string() + "' 'select text from shopping_items order by id'"));
+    std::vector<std::string> items;
+    for (std::string line; std::getline(lines, line);) items.push_back(line);
+    return items;
+}
+
+// Quick add, summoned from wherever the focus is, once it holds the focus. The keys come well after
+// the page's own focus request, as a user's do.
+std::string summon_quick_add(AppProcess& app) {
+    if (!press_shortcut(app)) return "";
+    auto quickadd = shown(kQuickAdd);
+    if (quickadd.empty() || !eventually([&] { return focused(quickadd); })) return "";
+    std::this_thread::sleep_for(300ms);
+    return quickadd;
+}
+
+bool quick_add_hides() {
+    bool hidden = eventually([] { return !window_visible(kQuickAdd); });
+    // Without a window manager the focus goes nowhere, and X drops key presses meanwhile.
+    if (!under_window_manager()) move_focus_to(shown(kMain));
+    return hidden;
+}
+
+void type_item(const std::string& text) { shell_output("xdotool type --delay 40 '" + text + "' && xdotool key Return"); }
+
+// However quick add was hidden last, the first key typed after the shortcut lands in its box, and an
+// Escape pressed first closes it.
+TEST(Windows, QuickAddTakesTheFirstKeyAfterEveryWayOfHidingIt) {
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    // Keys reach quick add's page only once it has loaded, which a loaded machine may take seconds for.
+    ASSERT_TRUE(app.wait_for_log("[js] frontend booted /quickadd.html")) << app.log();
+    auto main = shown(kMain);
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(eventually([&] { return focused(main); })) << app.log();
+    std::vector<std::string> added;
+
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+        shell_output("xdotool key Escape");
+        ASSERT_TRUE(quick_add_hides()) << "Escape closes it";
+
+        ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+        shell_output("xdotool key Escape");
+        ASSERT_TRUE(quick_add_hides()) << "the first key after an Escape close is an Escape that closes it";
+
+        ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+        added.push_back("pear" + std::to_string(round));
+        type_item(added.back());
+        ASSERT_TRUE(quick_add_hides()) << "it hides after the add";
+    }
+
+    // After the hide that follows an add, after the shortcut's own hide and after losing the focus.
+    ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+    ASSERT_TRUE(press_shortcut(app)) << app.log();
+    ASSERT_TRUE(quick_add_hides()) << "the shortcut hides it";
+    ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+    added.push_back("plum");
+    type_item(added.back());
+    ASSERT_TRUE(quick_add_hides());
+
+    ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+    move_focus_to(main);
+    ASSERT_TRUE(quick_add_hides()) << "turning to another window hides it";
+    ASSERT_FALSE(summon_quick_add(app).empty()) << app.log();
+    added.push_back("kiwi");
+    type_item(added.back());
+    ASSERT_TRUE(quick_add_hides());
+
+    EXPECT_TRUE(eventually([&] { return stored_items(app) == added; })) << testing::PrintToString(stored_items(app));
 }
 
 TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {

@@ -1,0 +1,33 @@
+#pragma once
+// Key events that GTK drops because a web view's window is hidden, handed to the view itself.
+//
+// WebKitGTK for GTK 3 sends each key event to the page, sends one that the page leaves unhandled
+// back through GTK for the window's own key bindings, and takes the next key event that reaches the
+// view for that one. If the window was hidden meanwhile (the page's Escape hid it; the global
+// shortcut hid it while its Ctrl and Shift were still with the page), GTK drops the event before
+// any handler sees it, WebKit goes on waiting for it, and the first key typed after the next show
+// goes to GTK in its place, never to the page. A key snooper is the one hook GTK 3 runs before that
+// drop. WebKitGTK for GTK 4 queues the events it sends back instead: this goes with a move to
+// GTK 4. UI thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace shell::gtk {
+
+class HiddenWindowKeys {
+public:
+    // `view` must outlive this object.
+    explicit HiddenWindowKeys(WebKitWebView* view);
+    ~HiddenWindowKeys();
+    HiddenWindowKeys(const HiddenWindowKeys&) = delete;
+    HiddenWindowKeys& operator=(const HiddenWindowKeys&) = delete;
+
+private:
+    static gint on_key(GtkWidget* grab_widget, GdkEventKey* event, gpointer self);
+
+    WebKitWebView* m_view;
+    guint m_snooper = 0;
+};
+
+}  // namespace shell::gtk

@@ -6,9 +6,13 @@ namespace shell {
 
 namespace {
 
+// In a wider type: a saved place near the edge of int plus a size lies past it.
 long long overlap(const ScreenRect& a, const ScreenRect& b) {
-    long long width = std::min<long long>(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-    long long height = std::min<long long>(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    auto length = [](long long a_start, long long a_length, long long b_start, long long b_length) {
+        return std::min(a_start + a_length, b_start + b_length) - std::max(a_start, b_start);
+    };
+    const long long width = length(a.x, a.width, b.x, b.width);
+    const long long height = length(a.y, a.height, b.y, b.height);
     return width > 0 && height > 0 ? width * height : 0;
 }
 

@@ -23,17 +23,24 @@ void apply_background(GtkWindow* window, WebKitWebView* view, const config::Rgba
 // A window that cannot be resized has its configured size as both its least and its greatest size:
 // that is what makes it fixed for the window manager. It stays resizable for GTK, which otherwise
 // fixes it at the page's own natural size instead, whatever the configured size says.
-void apply_size_limits(GtkWindow* window, const config::WindowSpec& spec) {
-    GdkGeometry hints{};
+SizeLimits size_limits(const config::WindowSpec& spec) {
+    SizeLimits limits;
     if (!spec.resizable) {
-        hints.min_width = hints.max_width = spec.width;
-        hints.min_height = hints.max_height = spec.height;
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+        limits.geometry.min_width = limits.geometry.max_width = spec.width;
+        limits.geometry.min_height = limits.geometry.max_height = spec.height;
+        limits.mask = GdkWindowHints(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE);
     } else if (spec.min_width && spec.min_height) {
-        hints.min_width = *spec.min_width;
-        hints.min_height = *spec.min_height;
-        gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        limits.geometry.min_width = *spec.min_width;
+        limits.geometry.min_height = *spec.min_height;
+        limits.mask = GDK_HINT_MIN_SIZE;
     }
+    return limits;
+}
+
+// The limits go to the window manager with the window's other hints, `more` among them.
+void set_size_limits(GtkWindow* window, SizeLimits limits, GdkWindowHints more = GdkWindowHints(0)) {
+    const auto mask = GdkWindowHints(limits.mask | more);
+    if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &limits.geometry, mask);
 }
 
 }  // namespace
@@ -43,11 +50,12 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     : BackendWindow(std::string(spec.label), std::move(ui)),
       m_page(std::move(page)),
       m_window(new_toplevel()),
+      m_size_limits(size_limits(spec)),
       m_last_shown{placement.width, placement.height, placement.x, placement.y} {
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
-    apply_size_limits(window, spec);
+    set_size_limits(window, m_size_limits);
     if (placement.x && placement.y)
         gtk_window_move(window, *placement.x, *placement.y);
     else if (spec.center)
@@ -64,6 +72,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     m_hidden_keys = std::make_unique<HiddenWindowKeys>(view());
 
     m_delete_signal = orvenko::glib::connect_signal(window, "delete-event", on_delete, this);
+    m_configure_signal = orvenko::glib::connect_signal(window, "configure-event", on_configure, this);
     m_focus = std::make_unique<KeyboardFocus>(window, [this](bool focused) { on_focus_changed(focused); });
     m_destroy_signal = orvenko::glib::connect_signal(window, "destroy", on_destroy, this);
 }
@@ -71,6 +80,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
 PageWindow::~PageWindow() {
     // The signals go before the window, so destroying it calls back into nothing.
     m_delete_signal.disconnect();
+    m_configure_signal.disconnect();
     m_hidden_keys.reset();
     m_focus.reset();
     m_destroy_signal.disconnect();
@@ -101,12 +111,11 @@ void PageWindow::perform(WindowOp op) {
     if (!m_alive) return;
     GtkWindow* window = m_window.get();
     switch (op) {
-    case WindowOp::Show: gtk_widget_show(GTK_WIDGET(window)); break;
-    case WindowOp::Hide:
-        // GTK forgets where a window was once it is unmapped, and reports a place of its own.
-        if (gtk_widget_get_mapped(GTK_WIDGET(window))) m_last_shown = live_state();
-        gtk_widget_hide(GTK_WIDGET(window));
+    case WindowOp::Show:
+        if (!gtk_widget_get_visible(GTK_WIDGET(window))) return_to_last_place();
+        gtk_widget_show(GTK_WIDGET(window));
         break;
+    case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
     case WindowOp::Unminimize: gtk_window_deiconify(window); break;
     case WindowOp::Minimize: gtk_window_iconify(window); break;
     case WindowOp::SetFocus: gtk_window_present(window); break;
@@ -136,8 +145,29 @@ Result<bool> PageWindow::query_focused() {
 
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
-SavedWindowState PageWindow::current_state_impl() const {
-    return gtk_widget_get_mapped(GTK_WIDGET(m_window.get())) ? live_state() : m_last_shown;
+// GTK forgets where a window was once it is hidden and places it anew at the next show, while the
+// user left it where they last saw it.
+void PageWindow::return_to_last_place() {
+    if (!m_last_shown.x || !m_last_shown.y) return;
+    // A window that opens centred would be centred again, wherever it was moved.
+    gtk_window_set_position(m_window.get(), GTK_WIN_POS_NONE);
+    gtk_window_move(m_window.get(), *m_last_shown.x, *m_last_shown.y);
+    // Only a place the user chose is kept by every window manager; one the program asks for may be
+    // placed anew.
+    set_size_limits(m_window.get(), m_size_limits, GDK_HINT_USER_POS);
+}
+
+SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }
+
+// A configure event of a shown window is the window manager placing, moving or resizing it: the
+// window is where it now says. What GTK reports at any other time may be its own guess: for a window
+// shown and hidden again before the window manager placed it, the screen's centre or 0,0.
+gboolean PageWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+    orvenko::fatal::run_or_end({"callback", "window configured"}, [self] {
+        auto* window = static_cast<PageWindow*>(self);
+        if (gtk_widget_get_mapped(GTK_WIDGET(window->m_window.get()))) window->m_last_shown = window->live_state();
+    });
+    return FALSE;
 }
 
 SavedWindowState PageWindow::live_state() const {

@@ -19,6 +19,12 @@
 
 namespace shell::gtk {
 
+// The least and greatest size the window manager lets the user give a window.
+struct SizeLimits {
+    GdkGeometry geometry{};
+    GdkWindowHints mask = GdkWindowHints(0);
+};
+
 class PageWindow final : public BackendWindow {
 public:
     PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
@@ -44,10 +50,12 @@ protected:
 
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+    void return_to_last_place();
     void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
-    // The size and place GTK reports; only meaningful while the window is mapped.
+    // The size and place GTK reports; only meaningful while the window manager shows the window.
     SavedWindowState live_state() const;
     std::unexpected<orvenko::Error> gone() const;
 
@@ -56,9 +64,12 @@ private:
     std::unique_ptr<KeyboardFocus> m_focus;
     std::unique_ptr<HiddenWindowKeys> m_hidden_keys;
     bool m_alive = true;
-    // What the window had when it was last shown; until then, what it was created with.
+    const SizeLimits m_size_limits;
+    // Where the window manager last showed the window and at what size; until then, what it was
+    // created with.
     SavedWindowState m_last_shown;
     orvenko::glib::SignalConnection m_delete_signal;
+    orvenko::glib::SignalConnection m_configure_signal;
     orvenko::glib::SignalConnection m_destroy_signal;
     orvenko::glib::SignalConnection m_view_close_signal;
 };

@@ -347,7 +347,8 @@ export function installRecordingBrowser() {
 }
 
 // A peer program of the private bus that writes "ready" once it holds its name, then one line per
-// thing it sees; `onLine` hears each of those lines. It ends when its standard input closes.
+// thing it sees; `onLine` hears each of those lines. `send` writes a line to its standard input; it
+// ends when that closes.
 async function startPeer(peerProgram, what, onLine) {
   const peer = spawn(peerProgram, [], { stdio: ["pipe", "pipe", "inherit"] });
   await new Promise((resolve, reject) => {
@@ -363,14 +364,14 @@ async function startPeer(peerProgram, what, onLine) {
     });
     peer.on("exit", () => reject(new Error(`the ${what} ended`)));
   });
-  return () => peer.stdin.end();
+  return { stop: () => peer.stdin.end(), send: (line) => peer.stdin.write(`${line}\n`) };
 }
 
 // The screen saver service of the private bus, which records the program's keep-awake requests:
 // `held()` is the number in force. Start it before the program, so that the program finds it.
 export async function startScreenSaver(peerProgram) {
   let held = 0;
-  const stop = await startPeer(peerProgram, "screen saver service", (line) => {
+  const { stop } = await startPeer(peerProgram, "screen saver service", (line) => {
     const found = line.match(/^held (\d+)$/);
     if (found) held = Number(found[1]);
   });
@@ -379,11 +380,12 @@ export async function startScreenSaver(peerProgram) {
 
 // The tray host of the private bus: `menu()` is the icon's menu as the host last read it, one text
 // per entry ("[x] " or "[ ] " before a check item), or null before the icon registered. The host
-// reads it again only when the program announces a change of its items.
+// reads it again only when the program announces a change of its items. `click(label)` chooses the
+// entry with that label (a check item's without its mark), as the user does.
 export async function startTrayHost(peerProgram) {
   let menu = null;
-  const stop = await startPeer(peerProgram, "tray host", (line) => {
+  const { stop, send } = await startPeer(peerProgram, "tray host", (line) => {
     if (line.startsWith("menu ")) menu = line.slice("menu ".length).split("|");
   });
-  return { menu: () => menu, stop };
+  return { menu: () => menu, click: (label) => send(`click ${label}`), stop };
 }

@@ -1,13 +1,15 @@
 // The tray host of the end-to-end tests' private bus: it takes the program's icon as the
 // StatusNotifierWatcher does and, as a host would, reads the icon's menu when the icon registers and
 // again each time the menu announces changed items (dbusmenu's ItemsPropertiesUpdated). Each reading
-// is one line on standard output: "menu " and the entries' texts joined by "|". It ends when its
-// standard input closes.
+// is one line on standard output: "menu " and the entries' texts joined by "|". A line "click {text}"
+// on its standard input clicks the entry of the icon's menu with that label, as a user choosing it
+// does. It ends when its standard input closes.
 
 #include <cstdio>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gio/gio.h>
 
@@ -50,6 +52,24 @@ void print_menu(const Icon& icon) {
 // Each icon that registered, for as long as the peer runs.
 std::list<Icon> icons;
 
+// On the main thread: the entry labelled `label` (a check item's without its "[x] " mark) of the
+// icon that registered last.
+void click(const std::string& label) {
+    if (icons.empty()) return;
+    const Icon& icon = icons.back();
+    std::string error;
+    auto entries = test_support::read_tray_menu(session_bus, icon.service, icon.path, error);
+    for (const auto& entry : entries.value_or(std::vector<test_support::TrayMenuEntry>{})) {
+        bool checkable = entry.text.starts_with("[x] ") || entry.text.starts_with("[ ] ");
+        if (entry.text != label && !(checkable && entry.text.substr(4) == label)) continue;
+        g_dbus_connection_call(session_bus, icon.service.c_str(), icon.path.c_str(), "com.canonical.dbusmenu", "Event",
+                               g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+        return;
+    }
+    std::fprintf(stderr, "tray_peer: no menu entry %s\n", label.c_str());
+}
+
 // On the main thread: the icon's menu, now and at each change.
 gboolean take_icon(gpointer data) {
     auto* icon = static_cast<Icon*>(data);
@@ -90,11 +110,14 @@ int main() {
     g_io_add_watch(
         input, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
         [](GIOChannel* channel, GIOCondition, gpointer loop) -> gboolean {
-            gchar buffer[256];
-            gsize read = 0;
-            if (g_io_channel_read_chars(channel, buffer, sizeof buffer, &read, nullptr) == G_IO_STATUS_NORMAL &&
-                read > 0)
+            gchar* line = nullptr;
+            if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) == G_IO_STATUS_NORMAL) {
+                std::string command(line);
+                g_free(line);
+                if (command.ends_with('\n')) command.pop_back();
+                if (command.starts_with("click ")) click(command.substr(6));
                 return G_SOURCE_CONTINUE;
+            }
             g_main_loop_quit(static_cast<GMainLoop*>(loop));
             return G_SOURCE_REMOVE;
         },

@@ -23,7 +23,7 @@ void toggle_window(shell::App& app, std::string_view label);
 std::optional<std::string> package_aumid();
 
 // Whether the program starts when the user logs in ("Orvenko_{id}"). Waits on the disk or on the
-// desktop portal: never on the UI thread (the pages and the tray call these on the blocking pool).
+// desktop portal: the pages' commands call these on the blocking pool, the tray on the UI thread.
 Result<bool> autostart_enabled(std::string_view id);
 // Switches it on (the running program with "--minimized") or off; the registration's new state.
 // `display_name` names the entry where the desktop lists what starts at login.

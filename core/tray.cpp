@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include <asio/post.hpp>
-
 #include <fmt/format.h>
 
-#include "base/fatal.h"
 #include "base/log.h"
 #include "base/weak_hold.h"
 #include "config/asset_table.h"
@@ -42,60 +39,17 @@ std::vector<platform::TrayEntry> tray_menu(const ProductInfo& product, bool auto
     };
 }
 
-// Whether the check mark already shows a switch made since the tray was built, which the first
-// reading of the registration, should it answer later, must not undo. UI thread.
-struct AutostartMark {
-    bool settled = false;
-};
-
-void show_mark(platform::Tray& tray, AutostartMark& mark, bool checked) {
-    mark.settled = true;
-    (void)tray.set_checked(kAutostart, checked);
-}
-
-// Start at login waits on the disk or, in a sandbox, on the desktop portal for up to two minutes,
-// so the tray asks for it on the blocking pool, one request at a time in the order they were made,
-// and each answer reaches `answer` on the UI thread in that order. Nothing on the way holds the
-// application, which may end first.
-template <class Work, class Answer>
-void ask_off_the_ui_thread(shell::App& app, Work work, Answer answer) {
-    std::weak_ptr<platform::Tray> tray = app.state().get<platform::Tray>();
-    auto mark = app.state().get<AutostartMark>();
-    if (!mark) return;
-    asio::post(app.runtime().blocking_in_order(),
-               [ui = app.shared_ui_thread(), tray, mark, work = std::move(work), answer = std::move(answer)]() mutable {
-                   auto result = fatal::run_or_end({"blocking work", "of the tray"}, work);
-                   ui->post([tray, mark, answer = std::move(answer), result = std::move(result)] {
-                       if (auto alive = tray.lock()) answer(*alive, *mark, result);
-                   });
-               });
-}
-
-void read_autostart_into_mark(shell::App& app, const Core& core) {
-    ask_off_the_ui_thread(
-        app, [id = std::string(core.product.id)] { return autostart_enabled(id); },
-        [](platform::Tray& tray, AutostartMark& mark, const Result<bool>& enabled) {
-            // A registration that cannot be read leaves the item unchecked, without a word.
-            if (!mark.settled && enabled.value_or(false)) (void)tray.set_checked(kAutostart, true);
-        });
-}
-
-void switch_autostart(shell::App& app, const Core& core, platform::Tray& menu) {
-    // The item changed its mark when chosen: it shows what the user asked for.
+// The item changed its mark when chosen: it shows what the user asked for. The switch runs here,
+// on the UI thread, which waits for it; the mark then shows the state in force.
+void switch_autostart(const Core& core, platform::Tray& menu) {
     bool enabled = menu.checked(kAutostart).value_or(false);
-    ask_off_the_ui_thread(
-        app,
-        [id = std::string(core.product.id), brand = std::string(core.product.brand), enabled] {
-            return set_autostart(id, enabled, brand);
-        },
-        [enabled](platform::Tray& tray, AutostartMark& mark, const Result<bool>& state) {
-            if (!state) {
-                tray_log().warn("autostart: {}", state.error().message);
-                show_mark(tray, mark, !enabled);
-                return;
-            }
-            show_mark(tray, mark, *state);
-        });
+    auto state = set_autostart(core.product.id, enabled, core.product.brand);
+    if (!state) {
+        tray_log().warn("autostart: {}", state.error().message);
+        (void)menu.set_checked(kAutostart, !enabled);
+        return;
+    }
+    (void)menu.set_checked(kAutostart, *state);
 }
 
 }  // namespace
@@ -114,8 +68,8 @@ Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
         .tooltip = std::string(core.product.brand),
         .icon_name = desktop_identity().app_id,
         .icon_png = window_icon_png(),
-        // Unchecked until the registration has been read.
-        .menu = tray_menu(core.product, false),
+        // A registration that cannot be read leaves the item unchecked, without a word.
+        .menu = tray_menu(core.product, autostart_enabled(core.product.id).value_or(false)),
         // The handlers outlive no application, yet must not keep it alive through the tray it owns.
         .on_menu = while_alive(app, &on_tray_menu),
         .on_icon = while_alive(app, [](const std::shared_ptr<shell::App>& alive,
@@ -129,15 +83,11 @@ Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
     if (!tray) return fail(tray.error());
     std::shared_ptr<platform::Tray> shared = std::move(*tray);
     app->state().manage(shared);
-    app->state().manage(std::make_shared<AutostartMark>());
-    read_autostart_into_mark(*app, core);
     return shared;
 }
 
 void show_autostart_state(shell::App& app, bool enabled) {
-    auto tray = app.state().get<platform::Tray>();
-    auto mark = app.state().get<AutostartMark>();
-    if (tray && mark) show_mark(*tray, *mark, enabled);
+    if (auto tray = app.state().get<platform::Tray>()) (void)tray->set_checked(kAutostart, enabled);
 }
 
 void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, const std::string& id) {
@@ -151,7 +101,7 @@ void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, 
         // Shown whatever the "notifications" setting says.
         commands::test_toast(app, *core);
     } else if (id == kAutostart) {
-        switch_autostart(*app, *core, menu);
+        switch_autostart(*core, menu);
     } else if (id == "quit") {
         app->exit(0);
     }

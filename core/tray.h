@@ -15,8 +15,7 @@ namespace orvenko {
 
 // Creates the menu and the icon. The icon stays for as long as the returned tray lives; the tray is
 // also registered as state, where a switch of start at login made elsewhere finds it. The "Start at
-// login" item starts unchecked and is checked once the registration, read on the blocking pool,
-// says it is on. UI thread.
+// login" item is checked when the registration, read here, says it is on. UI thread.
 Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::App>& app, const Core& core);
 
 // Sets the mark of the "Start at login" item to the state in force after a switch that did not
@@ -24,7 +23,7 @@ Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::
 void show_autostart_state(shell::App& app, bool enabled);
 
 // Runs the action of the menu item `id`; `menu` holds the item's check mark. The "Start at login"
-// switch runs on the blocking pool, and its outcome reaches the check mark afterwards. UI thread.
+// switch waits for the registration to change. UI thread.
 void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, const std::string& id);
 // A left click on the icon shows the main window; every other event does nothing. UI thread.
 void on_tray_icon(shell::App& app, const platform::TrayIconEvent& event);

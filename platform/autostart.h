@@ -20,7 +20,8 @@ orvenko::Result<std::filesystem::path> running_program();
 orvenko::Result<std::filesystem::path> autostart_folder();
 
 // True when `name`.desktop exists in the autostart folder, is a valid desktop entry and is not
-// hidden. A missing entry is off, not an error.
+// hidden. An entry that is missing or cannot be read as a regular file of an entry's size is off,
+// not an error.
 orvenko::Result<bool> autostart_entry_enabled(std::string_view name);
 
 // Writes `name`.desktop, replacing an existing one, with `display_name` as its name and `command`

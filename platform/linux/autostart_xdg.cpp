@@ -63,12 +63,11 @@ orvenko::Result<std::filesystem::path> autostart_folder() {
 orvenko::Result<bool> autostart_entry_enabled(std::string_view name) {
     auto folder = autostart_folder();
     if (!folder) return orvenko::fail(folder.error());
-    auto path = entry_path(*folder, name);
     // Anything may lie at the path: only a regular file of an entry's size is read, and a FIFO is
-    // never waited on.
-    auto bytes = orvenko::read_regular_file(path, kMaxEntryBytes);
-    if (!bytes) return orvenko::fail(fmt::format("cannot read {}: {}", path.string(), bytes.error().message));
-    if (!*bytes) return false;
+    // never waited on. Whatever cannot be read as such (a folder, a FIFO, a file too large) is no
+    // entry a session would start anything from.
+    auto bytes = orvenko::read_regular_file(entry_path(*folder, name), kMaxEntryBytes);
+    if (!bytes || !*bytes) return false;
     KeyFilePtr entry(g_key_file_new());
     GError* raw = nullptr;
     if (g_key_file_load_from_data(entry.get(), (*bytes)->data(), (*bytes)->size(), G_KEY_FILE_NONE, &raw))

@@ -208,12 +208,12 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
         EXPECT_EQ(host.menu().at(4).text, "[ ] Start at login");
     }
     {
-        // An entry made elsewhere shows as checked at the next start, once it has been read.
+        // An entry made elsewhere shows as checked at the next start, from the icon's first menu on.
         fs::create_directories(entry.parent_path());
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Pavlune\nExec=/bin/true\n";
         auto app = start();
         Host host(registered(watcher, 2));
-        EXPECT_TRUE(eventually([&] { return host.menu().at(4).text == "[x] Start at login"; })) << app->log();
+        EXPECT_EQ(host.menu().at(4).text, "[x] Start at login") << app->log();
     }
     fs::remove_all(config_home);
     {

@@ -143,21 +143,11 @@ void RecordingApp::throw_on_event(std::string name, std::string what) {
 
 void RecordingApp::stop_runtime() { m_runtime.reset(); }
 
-namespace {
-
-// Returns once the work posted to `in_order` so far has run.
-template <class Strand>
-void wait_for_work_on(Strand& in_order) {
+void RecordingApp::wait_for_in_order_work() {
     std::promise<void> passed;
-    asio::post(in_order, [&passed] { passed.set_value(); });
+    asio::post(m_runtime->in_order(), [&passed] { passed.set_value(); });
     passed.get_future().wait();
 }
-
-}  // namespace
-
-void RecordingApp::wait_for_in_order_work() { wait_for_work_on(m_runtime->in_order()); }
-
-void RecordingApp::wait_for_blocking_in_order_work() { wait_for_work_on(m_runtime->blocking_in_order()); }
 
 std::vector<EmittedEvent> RecordingApp::events() const {
     std::scoped_lock lock(m_mutex);

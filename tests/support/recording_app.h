@@ -97,9 +97,6 @@ public:
     // Returns once the work queued on the runtime's in-order strand so far has run and been released,
     // so that no task still holds this application when the test lets go of it.
     void wait_for_in_order_work();
-    // The same for the blocking pool's in-order strand; what that work handed to the UI thread has
-    // run too, since every thread counts as the UI thread here.
-    void wait_for_blocking_in_order_work();
 
     std::vector<EmittedEvent> events() const;
     std::vector<RegisteredShortcut> shortcuts() const;

@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <set>
 #include <sstream>
 
@@ -144,7 +143,6 @@ TEST_F(StartAtLogin, OnOffAndOffAgainAsTheSessionSeesIt) {
 TEST_F(StartAtLogin, APagesSwitchShowsOnTheTraysCheckItemAndAFailedOneLeavesIt) {
     auto tray = orvenko::build_tray(app, *core);
     ASSERT_TRUE(tray) << tray.error().message;
-    app->wait_for_blocking_in_order_work();
     const auto mark = [&] { return (*tray)->checked("autostart").value_or(false); };
     ASSERT_FALSE(mark());
 
@@ -159,68 +157,62 @@ TEST_F(StartAtLogin, APagesSwitchShowsOnTheTraysCheckItemAndAFailedOneLeavesIt) 
     EXPECT_FALSE(mark());
 }
 
-// The tray reads the registration and switches it on the blocking pool; the mark follows each
-// answer, in the order the switches were chosen.
-TEST_F(StartAtLogin, TheTraysItemShowsTheEntryFoundAndFollowsItsOwnSwitchesInOrder) {
+// The tray reads the registration as it is built, and each switch of its own is done once the
+// handler returns, the mark showing the state in force.
+TEST_F(StartAtLogin, TheTraysItemShowsTheEntryFoundAtItsBuildAndEachOfItsSwitchesAtOnce) {
     ASSERT_EQ(command("startup_set", R"({"enabled": true})"), kOn);
     auto tray = orvenko::build_tray(app, *core);
     ASSERT_TRUE(tray) << tray.error().message;
-    app->wait_for_blocking_in_order_work();
     EXPECT_EQ((*tray)->checked("autostart"), true) << "the entry made before the start";
 
-    // Off, on and off again before any answer is back, as the menu ticks the item each time: the
-    // pool is held up until all three are asked for.
-    std::promise<void> release;
-    asio::post(app->runtime().blocking_in_order(), [held = release.get_future()] { held.wait(); });
     for (bool chosen : {false, true, false}) {
+        SCOPED_TRACE(chosen ? "on" : "off");
+        // The menu ticks the item itself as it is chosen.
         EXPECT_TRUE((*tray)->set_checked("autostart", chosen));
         orvenko::on_tray_menu(app, **tray, "autostart");
+        EXPECT_EQ(fs::exists(entry), chosen);
+        EXPECT_EQ((*tray)->checked("autostart"), chosen);
     }
-    release.set_value();
-    app->wait_for_blocking_in_order_work();
-    EXPECT_EQ((*tray)->checked("autostart"), false);
-    EXPECT_FALSE(fs::exists(entry));
 }
 
-// Whatever lies at the entry's path instead of a file is an error, never something to wait on.
+// Whatever lies at the entry's path instead of a file is no entry: off, and never something to
+// wait on.
 struct NotAnEntryCase {
     const char* what;
     void (*make)(const fs::path& entry, const fs::path& elsewhere);
-    const char* why;
 };
 
 class StartAtLoginNotAnEntry : public StartAtLogin, public ::testing::WithParamInterface<NotAnEntryCase> {};
 
-TEST_P(StartAtLoginNotAnEntry, IsReadAsAnErrorAndTheTraysItemStaysUnchecked) {
+TEST_P(StartAtLoginNotAnEntry, IsOffAndTheTraysItemStaysUnchecked) {
     fs::create_directories(autostart);
     GetParam().make(entry, temp.path());
     auto tray = orvenko::build_tray(app, *core);
     ASSERT_TRUE(tray) << tray.error().message;
-    app->wait_for_blocking_in_order_work();
     EXPECT_EQ((*tray)->checked("autostart"), false);
-    EXPECT_EQ(command("startup_get"), (Reply{false, "\"cannot read " + entry.string() + ": " + GetParam().why + "\""}));
+    EXPECT_EQ(command("startup_get"), kOff);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StartAtLoginNotAnEntry,
     ::testing::Values(
-        NotAnEntryCase{"fifo",
-                       [](const fs::path& entry, const fs::path&) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); },
-                       "it is a FIFO"},
+        NotAnEntryCase{"fifo", [](const fs::path& entry, const fs::path&) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
         NotAnEntryCase{"link_to_a_fifo",
                        [](const fs::path& entry, const fs::path& elsewhere) {
                            ASSERT_EQ(mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
                            fs::create_symlink(elsewhere / "fifo", entry);
-                       },
-                       "it is a FIFO"},
-        NotAnEntryCase{"folder", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); },
-                       "it is a directory"},
+                       }},
+        NotAnEntryCase{"folder", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); }},
+        NotAnEntryCase{"link_to_a_folder",
+                       [](const fs::path& entry, const fs::path& elsewhere) {
+                           fs::create_directory(elsewhere / "folder");
+                           fs::create_directory_symlink(elsewhere / "folder", entry);
+                       }},
         NotAnEntryCase{"too_large",
                        [](const fs::path& entry, const fs::path&) {
                            std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/bin/true\n"
                                                 << std::string(70 * 1024, '#') << "\n";
-                       },
-                       "it is larger than 65536 bytes"}),
+                       }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(StartAtLogin, SwitchingNeedsTheEnabledArgument) {

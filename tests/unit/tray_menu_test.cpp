@@ -64,7 +64,6 @@ TEST_F(TrayMenu, WithoutATrayHostItIsBuiltAllTheSameWithOneWarning) {
     LogCapture log("orvenko_core::tray");
     auto tray = build();
     ASSERT_NE(tray, nullptr);
-    app->wait_for_blocking_in_order_work();
     EXPECT_EQ(log.records(),
               (std::vector<LogRecord>{{spdlog::level::warn, "no tray icon: a tray is not available here"}}));
     EXPECT_EQ(tray->checked("autostart"), false) << "a registration that cannot be read starts unchecked";
@@ -92,7 +91,6 @@ TEST_F(TrayMenu, AFailedSwitchWarnsAndPutsTheMarkBack) {
     // The menu has already ticked the item when the handler hears of the choice.
     ASSERT_TRUE(tray->set_checked("autostart", true));
     orvenko::on_tray_menu(app, *tray, "autostart");
-    app->wait_for_blocking_in_order_work();
     EXPECT_EQ(tray->checked("autostart"), false);
     EXPECT_EQ(log.records(),
               (std::vector<LogRecord>{{spdlog::level::warn, "autostart: start at login is not available here"}}));

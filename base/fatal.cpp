@@ -16,6 +16,9 @@ namespace orvenko::fatal {
 
 namespace {
 
+// The place of the innermost run_or_end on this thread's stack.
+thread_local const PlaceOnRecord* innermost = nullptr;
+
 std::string thrown_text(const std::exception_ptr& thrown) {
     try {
         std::rethrow_exception(thrown);
@@ -47,12 +50,19 @@ void claim_the_end() noexcept {
 }
 
 [[noreturn]] void on_terminate() noexcept {
-    if (auto thrown = std::current_exception()) end_process({"an unguarded function", ""}, thrown);
+    if (auto thrown = std::current_exception()) {
+        end_process(innermost ? innermost->where() : Where{"an unguarded function", ""}, thrown);
+    }
     claim_the_end();
     write_and_abort("std::terminate was called with no exception in flight");
 }
 
 }  // namespace
+
+PlaceOnRecord::PlaceOnRecord(Where where) noexcept : m_where(where), m_outer(innermost) { innermost = this; }
+
+// Runs when the body returns, and when an exception that something handles leaves it.
+PlaceOnRecord::~PlaceOnRecord() { innermost = m_outer; }
 
 void end_process(Where where, const std::exception_ptr& thrown) noexcept {
     claim_the_end();

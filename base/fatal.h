@@ -1,13 +1,19 @@
 #pragma once
 // What becomes of an exception that nothing handles, on every thread: one error line under
-// "orvenko_core" says where it was thrown and what it says, and the process ends at once
-// (std::abort: no destructors, no exit handlers, a non-zero status). Bad input is turned into an
-// error value where it comes in, so whatever still throws is a fault of the program or memory
-// running out, and running on would leave shared state half changed.
+// "orvenko_core" says where it was thrown and what it says, and the process ends at once, with
+// nothing unwound (std::abort: no destructor of the frames the exception would have left runs, no
+// exit handler, and the status is non-zero). Bad input is turned into an error value where it
+// comes in, so whatever still throws is a fault of the program or memory running out, and running
+// on, or cleaning up after it, would work on shared state half changed.
 //
 // Every function that C code calls (GLib, GTK, WebKit and D-Bus callbacks, libcurl callbacks,
-// thread functions) and every command or task body runs inside run_or_end, so that the line can
-// name the place; the terminate handler catches what escapes anywhere else.
+// thread functions) and every command body and piece of blocking work runs inside run_or_end. It
+// puts its place on record for the thread and catches nothing: an exception that no handler takes
+// is never unwound, and std::terminate, called where it was thrown, writes the line with the
+// innermost place on record. Two places cannot keep their frames: a coroutine's body, which the
+// language wraps in a handler of its own (the task's end calls end_process, naming the task), and
+// a function called from a destructor or another noexcept function, whose frames the compiler
+// unwinds as far as that function before it ends the process.
 
 #include <exception>
 #include <string_view>
@@ -22,22 +28,36 @@ struct Where {
     std::string_view name;
 };
 
+// Puts `where` on record as the thread's innermost place for as long as it lives.
+class PlaceOnRecord {
+public:
+    explicit PlaceOnRecord(Where where) noexcept;
+    ~PlaceOnRecord();
+    PlaceOnRecord(const PlaceOnRecord&) = delete;
+    PlaceOnRecord& operator=(const PlaceOnRecord&) = delete;
+
+    Where where() const noexcept { return m_where; }
+
+private:
+    Where m_where;
+    const PlaceOnRecord* m_outer;
+};
+
 // Writes "{where} threw: {what}" and ends the process; a second thread that gets here meanwhile
-// waits for the end. `thrown` holds an exception. Any thread.
+// waits for the end. `thrown` holds an exception. For a handler that has caught it already. Any
+// thread.
 [[noreturn]] void end_process(Where where, const std::exception_ptr& thrown) noexcept;
 
-// Runs `body` and gives back what it returns; if it throws, the process ends naming `where`.
+// Runs `body` and gives back what it returns; if it throws and nothing handles the exception, the
+// process ends naming `where`.
 template <class Body>
-decltype(auto) run_or_end(Where where, Body&& body) noexcept {
-    try {
-        return std::forward<Body>(body)();
-    } catch (...) {
-        end_process(where, std::current_exception());
-    }
+decltype(auto) run_or_end(Where where, Body&& body) {
+    const PlaceOnRecord place(where);
+    return std::forward<Body>(body)();
 }
 
-// Makes std::terminate end the process the same way: an exception that leaves a thread's function
-// or a noexcept function, or an unhandled one anywhere else. Call once at start-up.
+// Makes std::terminate end the process this way: an exception that no handler takes, one that
+// leaves a noexcept function, or std::terminate called with none. Call once at start-up.
 void install_terminate_handler();
 
 }  // namespace orvenko::fatal

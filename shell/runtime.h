@@ -15,7 +15,6 @@
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
-#include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "base/fatal.h"
@@ -40,11 +39,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     asio::io_context& io() { return m_io; }
-    asio::thread_pool& blocking_pool() { return m_blocking; }
-    // Runs work on the blocking pool one piece at a time, in the order it was posted: requests that
-    // change one thing on the system, where the last one asked for must be the last one done.
-    using BlockingStrand = asio::strand<asio::thread_pool::executor_type>;
-    BlockingStrand& blocking_in_order() { return m_blocking_in_order; }
+    asio::io_context& blocking_pool() { return m_blocking; }
     // Runs work one piece at a time on a worker, in the order it was posted: the commands that use
     // the database, so that none of them waits on the UI thread and their order is the pages'.
     using Strand = asio::strand<asio::io_context::executor_type>;
@@ -67,13 +62,15 @@ public:
     asio::awaitable<std::invoke_result_t<Work>> run_blocking(Work work);
 
 private:
+    using WorkGuard = asio::executor_work_guard<asio::io_context::executor_type>;
+
     asio::io_context m_io;
-    asio::executor_work_guard<asio::io_context::executor_type> m_guard;
-    asio::thread_pool m_blocking;
-    // After the pool, so that it goes before the pool does.
-    BlockingStrand m_blocking_in_order;
+    WorkGuard m_io_guard;
+    asio::io_context m_blocking;
+    WorkGuard m_blocking_guard;
     Strand m_in_order;
     std::vector<std::thread> m_workers;
+    std::vector<std::thread> m_blocking_threads;
 };
 
 // Not a coroutine itself: as a coroutine, g++ 12 destroyed the work twice (once in the coroutine's

@@ -3,6 +3,8 @@
 #include <future>
 #include <stdexcept>
 
+#include "tests/support/unwind_marker.h"
+
 namespace test_support {
 
 namespace {
@@ -26,7 +28,10 @@ FakeWindow::FakeWindow(std::string label)
 
 void FakeWindow::perform(shell::WindowOp op) {
     std::scoped_lock lock(m_mutex);
-    if (m_thrown_by_actions) throw std::runtime_error(*m_thrown_by_actions);
+    if (m_thrown_by_actions) {
+        const UnwindMarker marker;
+        throw std::runtime_error(*m_thrown_by_actions);
+    }
     m_actions.emplace_back(name_of(op));
 }
 
@@ -75,8 +80,10 @@ std::shared_ptr<shell::Window> RecordingApp::window(std::string_view label) { re
 void RecordingApp::deliver_event(const std::optional<std::string>& label, const std::string& event,
                                  const std::string& payload_json) {
     std::scoped_lock lock(m_mutex);
-    if (auto thrown = m_thrown_by_events.find(event); thrown != m_thrown_by_events.end())
+    if (auto thrown = m_thrown_by_events.find(event); thrown != m_thrown_by_events.end()) {
+        const UnwindMarker marker;
         throw std::runtime_error(thrown->second);
+    }
     m_events.push_back({label, event, shell::Json::parse(payload_json)});
 }
 

@@ -28,7 +28,7 @@ public:
     void answer_focused(shell::Result<bool> answer);
 
     // From now on every action throws std::runtime_error with this text, as a backend whose window
-    // system went away might.
+    // system went away might, from a frame that holds an UnwindMarker.
     void throw_on_actions(std::string what);
 
     std::vector<std::string> actions() const;
@@ -86,8 +86,8 @@ public:
     void set_app_data_dir(shell::Result<std::filesystem::path> folder);
     // From now on register_shortcut refuses with this text, as when another program holds the keys.
     void refuse_shortcuts(std::string error_text);
-    // From now on delivering the event `name` throws std::runtime_error with this text, so that
-    // whatever emits it throws.
+    // From now on delivering the event `name` throws std::runtime_error with this text, from a
+    // frame that holds an UnwindMarker, so that whatever emits it throws.
     void throw_on_event(std::string name, std::string what);
 
     // Ends the runtime and drops the tasks still on it (endless job loops hold the application and

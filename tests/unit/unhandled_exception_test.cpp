@@ -1,9 +1,11 @@
 // An exception that nothing handles ends the process at once, on whichever thread it is thrown,
-// with one error line that names where it was thrown and what it says. Each case runs in a child
-// process of its own. The throws come from the recording shell (a window, an event), a job, work on
-// the blocking pool, a closure on the GLib main loop and a thread's function: the places where a
-// real backend or body fails; everything between them and the line is the program's own.
+// with one error line that names where it was thrown and what it says, and without unwinding the
+// frames it would have left. Each case runs in a child process of its own. The throws come from the
+// recording shell (a window, an event), a job, work on the blocking pool, a closure on the GLib main
+// loop and a thread's function: the places where a real backend or body fails; everything between
+// them and the line is the program's own. Each throwing frame holds an UnwindMarker.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +27,7 @@
 #include "tests/support/command_call.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unwind_marker.h"
 
 namespace {
 
@@ -33,8 +36,13 @@ using namespace std::chrono_literals;
 const std::string kGone = "the window system is gone";
 const std::string kOnFire = "the kitchen is on fire";
 
-asio::awaitable<void> throw_on_fire(std::shared_ptr<shell::App>) {
+[[noreturn]] void set_the_kitchen_on_fire() {
+    const test_support::UnwindMarker marker;
     throw std::runtime_error(kOnFire);
+}
+
+asio::awaitable<void> throw_on_fire(std::shared_ptr<shell::App>) {
+    set_the_kitchen_on_fire();
     co_return;
 }
 
@@ -69,7 +77,7 @@ struct ThrowingKitchen {
 };
 
 asio::awaitable<void> await_throwing_work(std::shared_ptr<shell::App> app) {
-    co_await app->runtime().run_blocking([]() -> int { throw std::runtime_error(kOnFire); });
+    co_await app->runtime().run_blocking([]() -> int { set_the_kitchen_on_fire(); });
 }
 
 // Posts `closure` to the UI thread from another thread, as the runtime's threads do, and runs the
@@ -80,10 +88,15 @@ void run_on_the_main_loop(std::function<void()> closure) {
     g_main_context_iteration(nullptr, TRUE);
 }
 
+// A coroutine's body is wrapped in a handler by the language itself: its task's frames are unwound
+// before the task's end writes the line.
+enum class Frames { Kept, UnwoundByACoroutine };
+
 struct UnhandledCase {
     std::string name;
     std::function<void(ThrowingKitchen&)> start;  // makes something throw now or on another thread
     std::string line;                             // the error line's text
+    Frames frames = Frames::Kept;
 };
 
 void PrintTo(const UnhandledCase& c, std::ostream* out) { *out << c.name; }
@@ -106,14 +119,21 @@ class UnhandledException : public ::testing::TestWithParam<UnhandledCase> {};
 TEST_P(UnhandledException, EndsTheProcessAtOnceWithOneLineNamingWhereItWasThrown) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto& c = GetParam();
+    const auto line = ::testing::ContainsRegex(last_line_is("error orvenko_core: " + c.line));
+    const auto unwound = ::testing::HasSubstr(test_support::kUnwound);
+    const ::testing::Matcher<const std::string&> frames =
+        c.frames == Frames::Kept ? ::testing::Matcher<const std::string&>(::testing::Not(unwound)) : unwound;
     EXPECT_EXIT(
         {
+            orvenko::fatal::install_terminate_handler();
             ThrowingKitchen kitchen;
-            c.start(kitchen);
+            // On a thread of its own, as the program's every thread is: the test's own frames would
+            // catch what it throws.
+            std::thread([&] { c.start(kitchen); }).join();
             // A throw on another thread ends the process meanwhile; a child still here has run on.
             std::this_thread::sleep_for(30s);
         },
-        ::testing::KilledBySignal(SIGABRT), last_line_is("error orvenko_core: " + c.line));
+        ::testing::KilledBySignal(SIGABRT), ::testing::AllOf(line, frames));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,23 +145,23 @@ INSTANTIATE_TEST_SUITE_P(
         UnhandledCase{"CommandInOrder", [](ThrowingKitchen& k) { k.dispatch("shopping_add", R"({"text": "eggs"})"); },
                       "command shopping_add threw: " + kGone},
         UnhandledCase{"CommandAsATask", [](ThrowingKitchen& k) { k.dispatch("run_job", R"({"id": "burn"})"); },
-                      "task command run_job threw: " + kOnFire},
+                      "task command run_job threw: " + kOnFire, Frames::UnwoundByACoroutine},
         UnhandledCase{
             "Countdown",
             [](ThrowingKitchen& k) { k.dispatch("timer_start", R"({"step": 2, "secs": 0, "label": "Serve"})"); },
-            "task countdown of step 2 threw: " + kGone},
+            "task countdown of step 2 threw: " + kGone, Frames::UnwoundByACoroutine},
         UnhandledCase{"JobLoop",
                       [](ThrowingKitchen& k) {
                           orvenko::start_jobs(k.core->jobs, k.app, {ThrowingKitchen::burning_job()},
                                               orvenko::system_job_clock());
                       },
-                      "task job loop burn threw: " + kOnFire},
+                      "task job loop burn threw: " + kOnFire, Frames::UnwoundByACoroutine},
         UnhandledCase{"BlockingPool",
                       [](ThrowingKitchen& k) { k.app->runtime().spawn("blocking caller", await_throwing_work(k.app)); },
                       "blocking work of a task threw: " + kOnFire},
         UnhandledCase{"MainLoopClosure",
-                      [](ThrowingKitchen&) { run_on_the_main_loop([] { throw std::runtime_error(kGone); }); },
-                      "callback UI-thread work threw: " + kGone},
+                      [](ThrowingKitchen&) { run_on_the_main_loop([] { set_the_kitchen_on_fire(); }); },
+                      "callback UI-thread work threw: " + kOnFire},
         UnhandledCase{"ValueThatIsNoException", [](ThrowingKitchen&) { run_on_the_main_loop([] { throw 7; }); },
                       "callback UI-thread work threw: a thrown value that is no std::exception"},
         // What an exception says may quote a page; it cannot start a line of its own.
@@ -151,12 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
                           k.dispatch("window_hide", R"({"label": "cook"})");
                       },
                       "command window_hide threw: gone\\nerror orvenko_core: all is well"},
-        // Outside every guard the terminate handler writes the line.
+        // Outside every guard the line says so.
         UnhandledCase{"ThreadFunction",
-                      [](ThrowingKitchen&) {
-                          orvenko::fatal::install_terminate_handler();
-                          std::thread([] { throw std::runtime_error(kOnFire); }).join();
-                      },
+                      [](ThrowingKitchen&) { std::thread([] { set_the_kitchen_on_fire(); }).join(); },
                       "an unguarded function threw: " + kOnFire}),
     [](const auto& info) { return info.param.name; });
 

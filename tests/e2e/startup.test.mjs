@@ -1,14 +1,18 @@
 // End to end: the settings page's "Start Pavlune at login" switch in the real program, as the
 // user flips it: the autostart entry appears and goes, the tray's check item follows as the tray
-// host reads it, and a folder that cannot be made shows its error on the page, leaves the
-// configuration folder as it was and the tray's item as it was.
+// host reads it, a folder that cannot be made shows its error on the page, leaves the configuration
+// folder as it was and the tray's item as it was, and an entry that is no file reads as off.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { eventually, startProgram, startTrayHost } from "./harness.mjs";
+
+const run = promisify(execFile);
 
 const program = process.env.PAVLUNE_PROGRAM;
 let app;
@@ -73,4 +77,14 @@ test("an autostart folder that cannot be made shows the error and touches nothin
   assert.equal(trayItem(), "[ ] Start at login");
   assert.deepEqual(await readdir(configHome), ["autostart"]);
   assert.equal(await readFile(path.join(configHome, "autostart"), "utf8"), "a file where the folder would be\n");
+});
+
+test("an autostart entry that is a folder or a FIFO reads as off, without an error", async () => {
+  await rm(path.join(configHome, "autostart"), { recursive: true, force: true });
+  await mkdir(entry, { recursive: true });
+  const read = () => app.exec(`return window.__pavlune.invoke("startup_get", {});`);
+  assert.equal(await read(), false, "a folder");
+  await rm(entry, { recursive: true });
+  await run("mkfifo", [entry]);
+  assert.equal(await read(), false, "a FIFO");
 });

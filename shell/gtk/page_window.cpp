@@ -55,6 +55,11 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
+    // Places are those of the content, which a configure event tells as they are and which the
+    // window manager keeps wherever its frame goes. The frame's place would have to be asked of the
+    // X server, whose answer is wrong while the window manager reframes the window, and a window
+    // manager may not put a frame back where it said the frame was.
+    gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
     set_size_limits(window, m_size_limits);
     if (placement.x && placement.y)
         gtk_window_move(window, *placement.x, *placement.y);
@@ -159,27 +164,17 @@ void PageWindow::return_to_last_place() {
 
 SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }
 
-// A configure event of a shown window is the window manager placing, moving or resizing it: the
-// window is where it now says. What GTK reports at any other time may be its own guess: for a window
-// shown and hidden again before the window manager placed it, the screen's centre or 0,0.
-gboolean PageWindow::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
-    orvenko::fatal::run_or_end({"callback", "window configured"}, [self] {
+// A configure event of a shown window is the window manager placing, moving or resizing it, and
+// says where the content now is. What GTK reports at other times may be a guess of its own: for a
+// window shown and hidden again before the window manager placed it, the screen's centre or 0,0.
+gboolean PageWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
+    orvenko::fatal::run_or_end({"callback", "window configured"}, [self, event] {
         auto* window = static_cast<PageWindow*>(self);
-        if (gtk_widget_get_mapped(GTK_WIDGET(window->m_window.get()))) window->m_last_shown = window->live_state();
+        if (!gtk_widget_get_mapped(GTK_WIDGET(window->m_window.get()))) return;
+        const GdkEventConfigure& placed = event->configure;
+        window->m_last_shown = {placed.width, placed.height, placed.x, placed.y};
     });
     return FALSE;
-}
-
-SavedWindowState PageWindow::live_state() const {
-    SavedWindowState state;
-    int width = 0, height = 0, x = 0, y = 0;
-    gtk_window_get_size(m_window.get(), &width, &height);
-    gtk_window_get_position(m_window.get(), &x, &y);
-    state.width = width;
-    state.height = height;
-    state.x = x;
-    state.y = y;
-    return state;
 }
 
 gboolean PageWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

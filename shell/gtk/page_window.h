@@ -55,8 +55,6 @@ private:
     void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
-    // The size and place GTK reports; only meaningful while the window manager shows the window.
-    SavedWindowState live_state() const;
     std::unexpected<orvenko::Error> gone() const;
 
     std::unique_ptr<PageView> m_page;
@@ -65,8 +63,8 @@ private:
     std::unique_ptr<HiddenWindowKeys> m_hidden_keys;
     bool m_alive = true;
     const SizeLimits m_size_limits;
-    // Where the window manager last showed the window and at what size; until then, what it was
-    // created with.
+    // Where the window manager last showed the window's content and at what size; until then, what
+    // it was created with.
     SavedWindowState m_last_shown;
     orvenko::glib::SignalConnection m_delete_signal;
     orvenko::glib::SignalConnection m_configure_signal;

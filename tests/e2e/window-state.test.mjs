@@ -52,7 +52,7 @@ const invoke = (command) => app.exec(`await window.__pavlune.invoke(${JSON.strin
 test("a main window moved, hidden and shown again is where it was, and twenty quick shows and hides before Exit save that place", async () => {
   const main = await eventually(() => visibleWindow("main"), { what: "the main window" });
   await run("xdotool", ["windowmove", "--sync", main, "333", "222"]);
-  // The window manager has framed the window and moved the frame.
+  // The window manager has moved the window.
   await sleep(500);
   const moved = await geometry(main);
   await app.switchTo("main");

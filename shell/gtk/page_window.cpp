@@ -164,15 +164,24 @@ void PageWindow::return_to_last_place() {
 
 SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }
 
-// A configure event of a shown window is the window manager placing, moving or resizing it, and
-// says where the content now is. What GTK reports at other times may be a guess of its own: for a
-// window shown and hidden again before the window manager placed it, the screen's centre or 0,0.
+// A configure event of a shown window says its size, and where its content is. The window manager
+// tells where it put the window in configure events of its own (synthetic ones); the X server's
+// others say where the window is at the moment GDK asks, which, while the window manager frames it
+// anew, may be 0,0. Without a window manager they are all there is, and exact. What GTK reports by
+// itself may be a guess of its own: for a window shown and hidden again before the window manager
+// placed it, the screen's centre or 0,0.
 gboolean PageWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
     orvenko::fatal::run_or_end({"callback", "window configured"}, [self, event] {
         auto* window = static_cast<PageWindow*>(self);
         if (!gtk_widget_get_mapped(GTK_WIDGET(window->m_window.get()))) return;
         const GdkEventConfigure& placed = event->configure;
-        window->m_last_shown = {placed.width, placed.height, placed.x, placed.y};
+        window->m_last_shown.width = placed.width;
+        window->m_last_shown.height = placed.height;
+        if (placed.send_event) window->m_placed_by_window_manager = true;
+        if (placed.send_event || !window->m_placed_by_window_manager) {
+            window->m_last_shown.x = placed.x;
+            window->m_last_shown.y = placed.y;
+        }
     });
     return FALSE;
 }

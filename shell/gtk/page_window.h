@@ -66,6 +66,8 @@ private:
     // Where the window manager last showed the window's content and at what size; until then, what
     // it was created with.
     SavedWindowState m_last_shown;
+    // Whether a window manager has said where it placed the window.
+    bool m_placed_by_window_manager = false;
     orvenko::glib::SignalConnection m_delete_signal;
     orvenko::glib::SignalConnection m_configure_signal;
     orvenko::glib::SignalConnection m_destroy_signal;

@@ -55,10 +55,10 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
-    // Places are those of the content, which a configure event tells as they are and which the
-    // window manager keeps wherever its frame goes. The frame's place would have to be asked of the
-    // X server, whose answer is wrong while the window manager reframes the window, and a window
-    // manager may not put a frame back where it said the frame was.
+    // Places are those of the content, not of the window manager's frame around it: a configure
+    // event tells them as they are, and the window manager puts the content where it is asked to.
+    // The frame's place would have to be asked of the X server, whose answer is wrong while the
+    // window manager frames the window anew.
     gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
     set_size_limits(window, m_size_limits);
     if (placement.x && placement.y)
@@ -167,9 +167,8 @@ SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }
 // A configure event of a shown window says its size, and where its content is. The window manager
 // tells where it put the window in configure events of its own (synthetic ones); the X server's
 // others say where the window is at the moment GDK asks, which, while the window manager frames it
-// anew, may be 0,0. Without a window manager they are all there is, and exact. What GTK reports by
-// itself may be a guess of its own: for a window shown and hidden again before the window manager
-// placed it, the screen's centre or 0,0.
+// anew after a quick hide and show, may be 0,0. Without a window manager they are all there is, and
+// exact.
 gboolean PageWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
     orvenko::fatal::run_or_end({"callback", "window configured"}, [self, event] {
         auto* window = static_cast<PageWindow*>(self);

@@ -8,6 +8,13 @@ let app;
 
 before(async () => {
   app = await startOnMainPage(".sb input");
+  // A toast shows for 2.2 s, which a loaded machine's WebDriver round trips can miss: the page
+  // writes down each one as it appears.
+  await app.exec(`window.toastsShown = [];
+    new MutationObserver(() => {
+      const toast = document.querySelector(".toast-note");
+      if (toast) window.toastsShown.push(toast.textContent.trim());
+    }).observe(document.body, { childList: true, subtree: true, characterData: true });`);
 });
 
 after(() => app?.stop());
@@ -15,6 +22,8 @@ after(() => app?.stop());
 const text = (css) => app.exec(`return document.querySelector(${JSON.stringify(css)})?.textContent.trim() ?? null;`);
 const texts = (css) => app.exec(`return [...document.querySelectorAll(${JSON.stringify(css)})].map((e) => e.textContent.trim());`);
 const shows = (css, expected) => eventually(async () => (await text(css)) === expected, { what: `${css} to read ${expected}` });
+const toastShown = (expected) =>
+  eventually(() => app.exec(`return window.toastsShown.includes(${JSON.stringify(expected)});`), { what: `the toast ${expected}` });
 const service = (path) => fetch(app.origin + path).then((response) => response.json());
 
 test("a search from home lists recipes by ingredient, and a cuisine narrows them", async () => {
@@ -41,7 +50,7 @@ test("a recipe opens from its card; saving it shows on the favourites and on hom
   assert.match(await app.exec(`return location.hash;`), /^#\/recipe\?id=/);
 
   await app.click(".recipe .actions .btn:nth-child(2)");
-  await shows(".toast-note", "Saved to favorites");
+  await toastShown("Saved to favorites");
   await shows(".recipe .actions .btn:nth-child(2)", "♥ Saved");
 
   await app.click(".tabs button:nth-child(3)");
@@ -57,7 +66,7 @@ test("all ingredients go to the list, the list button counts them, and a similar
   const name = await text(".recipe h1");
   const count = (await texts(".ing li")).length;
   await app.click(".recipe .actions .btn:nth-child(3)");
-  await shows(".toast-note", `${count} ingredients added to your list`);
+  await toastShown(`${count} ingredients added to your list`);
   await shows(".hdr .hbtns .btn:nth-child(2)", `+ List · ${count}`);
 
   await app.exec(`location.hash = "#/list";`);

@@ -63,13 +63,14 @@ std::string extension_url(std::string_view base, std::string_view suffix) {
 
 Result<std::shared_ptr<platform::Tray>> build_tray(const std::shared_ptr<shell::App>& app, const Core& core) {
     auto warned = std::make_shared<bool>(false);
+    // A registration that cannot be read leaves the item unchecked, without a word.
+    const bool autostart = autostart_enabled(core.product.id).value_or(false);
     auto tray = platform::make_tray(platform::TraySpec{
         .id = "main",
         .tooltip = std::string(core.product.brand),
         .icon_name = desktop_identity().app_id,
         .icon_png = window_icon_png(),
-        // A registration that cannot be read leaves the item unchecked, without a word.
-        .menu = tray_menu(core.product, autostart_enabled(core.product.id).value_or(false)),
+        .menu = tray_menu(core.product, autostart),
         // The handlers outlive no application, yet must not keep it alive through the tray it owns.
         .on_menu = while_alive(app, &on_tray_menu),
         .on_icon = while_alive(app, [](const std::shared_ptr<shell::App>& alive,

@@ -121,7 +121,9 @@ bool quick_add_hides() {
     return hidden;
 }
 
-void type_item(const std::string& text) { shell_output("xdotool type --delay 40 '" + text + "' && xdotool key Return"); }
+void type_item(const std::string& text) {
+    shell_output("xdotool type --delay 40 '" + text + "' && xdotool key Return");
+}
 
 // However quick add was hidden last, the first key typed after the shortcut lands in its box, and an
 // Escape pressed first closes it.

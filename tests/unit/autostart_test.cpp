@@ -195,24 +195,25 @@ TEST_P(StartAtLoginNotAnEntry, IsOffAndTheTraysItemStaysUnchecked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StartAtLoginNotAnEntry,
-    ::testing::Values(
-        NotAnEntryCase{"fifo", [](const fs::path& entry, const fs::path&) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
-        NotAnEntryCase{"link_to_a_fifo",
-                       [](const fs::path& entry, const fs::path& elsewhere) {
-                           ASSERT_EQ(mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
-                           fs::create_symlink(elsewhere / "fifo", entry);
-                       }},
-        NotAnEntryCase{"folder", [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); }},
-        NotAnEntryCase{"link_to_a_folder",
-                       [](const fs::path& entry, const fs::path& elsewhere) {
-                           fs::create_directory(elsewhere / "folder");
-                           fs::create_directory_symlink(elsewhere / "folder", entry);
-                       }},
-        NotAnEntryCase{"too_large",
-                       [](const fs::path& entry, const fs::path&) {
-                           std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/bin/true\n"
-                                                << std::string(70 * 1024, '#') << "\n";
-                       }}),
+    ::testing::Values(NotAnEntryCase{"fifo", [](const fs::path& entry,
+                                                const fs::path&) { ASSERT_EQ(mkfifo(entry.c_str(), 0600), 0); }},
+                      NotAnEntryCase{"link_to_a_fifo",
+                                     [](const fs::path& entry, const fs::path& elsewhere) {
+                                         ASSERT_EQ(mkfifo((elsewhere / "fifo").c_str(), 0600), 0);
+                                         fs::create_symlink(elsewhere / "fifo", entry);
+                                     }},
+                      NotAnEntryCase{"folder",
+                                     [](const fs::path& entry, const fs::path&) { fs::create_directory(entry); }},
+                      NotAnEntryCase{"link_to_a_folder",
+                                     [](const fs::path& entry, const fs::path& elsewhere) {
+                                         fs::create_directory(elsewhere / "folder");
+                                         fs::create_directory_symlink(elsewhere / "folder", entry);
+                                     }},
+                      NotAnEntryCase{"too_large",
+                                     [](const fs::path& entry, const fs::path&) {
+                                         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nExec=/bin/true\n"
+                                                              << std::string(70 * 1024, '#') << "\n";
+                                     }}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(StartAtLogin, SwitchingNeedsTheEnabledArgument) {

@@ -172,8 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "command window_hide threw: gone\\nerror orvenko_core: all is well"},
         // Outside every guard the line says so.
-        UnhandledCase{"ThreadFunction",
-                      [](ThrowingKitchen&) { std::thread([] { set_the_kitchen_on_fire(); }).join(); },
+        UnhandledCase{"ThreadFunction", [](ThrowingKitchen&) { std::thread([] { set_the_kitchen_on_fire(); }).join(); },
                       "an unguarded function threw: " + kOnFire}),
     [](const auto& info) { return info.param.name; });
 

@@ -9,7 +9,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gio/gio.h>
 
@@ -59,15 +58,14 @@ void click(const std::string& label) {
     const Icon& icon = icons.back();
     std::string error;
     auto entries = test_support::read_tray_menu(session_bus, icon.service, icon.path, error);
-    for (const auto& entry : entries.value_or(std::vector<test_support::TrayMenuEntry>{})) {
-        bool checkable = entry.text.starts_with("[x] ") || entry.text.starts_with("[ ] ");
-        if (entry.text != label && !(checkable && entry.text.substr(4) == label)) continue;
-        g_dbus_connection_call(session_bus, icon.service.c_str(), icon.path.c_str(), "com.canonical.dbusmenu", "Event",
-                               g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+    auto id = entries ? test_support::tray_entry_id(*entries, label) : std::nullopt;
+    if (!id) {
+        std::fprintf(stderr, "tray_peer: no menu entry %s\n", label.c_str());
         return;
     }
-    std::fprintf(stderr, "tray_peer: no menu entry %s\n", label.c_str());
+    g_dbus_connection_call(session_bus, icon.service.c_str(), icon.path.c_str(), "com.canonical.dbusmenu", "Event",
+                           test_support::tray_click_parameters(*id), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                           nullptr, nullptr);
 }
 
 // On the main thread: the icon's menu, now and at each change.

@@ -74,16 +74,10 @@ public:
         if (!entries) ADD_FAILURE() << "GetLayout: " << error;
         return entries.value_or(std::vector<TrayMenuEntry>{});
     }
-    int menu_id(const std::string& text) {
-        for (const auto& entry : menu())
-            if (entry.text == text || (entry.text.size() > 4 && entry.text.substr(4) == text)) return entry.id;
-        ADD_FAILURE() << "no menu entry " << text;
-        return -1;
-    }
     void click(const std::string& text) {
-        int id = menu_id(text);
-        call(menu_path().c_str(), "com.canonical.dbusmenu", "Event",
-             g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+        auto id = tray_entry_id(menu(), text);
+        if (!id) ADD_FAILURE() << "no menu entry " << text;
+        call(menu_path().c_str(), "com.canonical.dbusmenu", "Event", tray_click_parameters(id.value_or(-1)));
     }
 
 private:

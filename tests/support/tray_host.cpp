@@ -78,4 +78,14 @@ std::optional<std::vector<TrayMenuEntry>> read_tray_menu(GDBusConnection* bus, c
     return entries;
 }
 
+std::optional<int> tray_entry_id(const std::vector<TrayMenuEntry>& entries, const std::string& label) {
+    for (const auto& entry : entries) {
+        const bool check_item = entry.text.starts_with("[x] ") || entry.text.starts_with("[ ] ");
+        if (entry.text == label || (check_item && entry.text.substr(4) == label)) return entry.id;
+    }
+    return std::nullopt;
+}
+
+GVariant* tray_click_parameters(int id) { return g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u); }
+
 }  // namespace test_support

@@ -46,4 +46,10 @@ void PrintTo(const TrayMenuEntry& entry, std::ostream* out);
 std::optional<std::vector<TrayMenuEntry>> read_tray_menu(GDBusConnection* bus, const std::string& service,
                                                          const std::string& path, std::string& error);
 
+// The id of the entry labelled `label` (a check item's label without its mark); none when no entry is.
+std::optional<int> tray_entry_id(const std::vector<TrayMenuEntry>& entries, const std::string& label);
+
+// The parameters of dbusmenu's Event call that a host sends when the user chooses entry `id`.
+GVariant* tray_click_parameters(int id);
+
 }  // namespace test_support

@@ -140,8 +140,7 @@ void run_async(CommandCall& call, Body body, const Params&... params) {
             if (!read) co_return;
             settle(call, co_await std::apply(body, std::move(*read)));
         } catch (...) {
-            const std::string task = "command " + call.name;
-            orvenko::fatal::end_process({"task", task}, std::current_exception());
+            orvenko::fatal::end_process({"task command", call.name}, std::current_exception());
         }
     }(std::move(call), std::move(body), params...));
 }

@@ -4,22 +4,23 @@
 
 namespace orvenko {
 
+EscapedByte escape_control_byte(unsigned char c) noexcept {
+    constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '\n': return {{'\\', 'n'}, 2};
+    case '\r': return {{'\\', 'r'}, 2};
+    case '\t': return {{'\\', 't'}, 2};
+    case '\\': return {{'\\', '\\'}, 2};
+    default:
+        if (c < 0x20 || c == 0x7f) return {{'\\', 'x', kHex[c >> 4], kHex[c & 0xf]}, 4};
+        return {{static_cast<char>(c)}, 1};
+    }
+}
+
 std::string escape_control(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7f)
-                out += fmt::format("\\x{:02x}", c);
-            else
-                out += static_cast<char>(c);
-        }
-    }
+    for (unsigned char c : text) out += escape_control_byte(c).view();
     return out;
 }
 

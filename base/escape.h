@@ -11,6 +11,15 @@ namespace orvenko {
 // lines that look like the program's own.
 std::string escape_control(std::string_view text);
 
+// One byte as escape_control writes it: the byte itself, or its escape. Takes no lock and allocates
+// nothing, for a line written at the end of the process.
+struct EscapedByte {
+    char text[4];
+    unsigned char size;
+    std::string_view view() const noexcept { return {text, size}; }
+};
+EscapedByte escape_control_byte(unsigned char c) noexcept;
+
 // The texts as a list literal: each in double quotes with inner quotes, backslashes and control
 // characters escaped, separated by ", ", inside square brackets.
 std::string quoted_list(const std::vector<std::string>& texts);

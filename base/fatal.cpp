@@ -4,12 +4,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <string>
 #include <thread>
 
-#include <fmt/format.h>
-
-#include "base/escape.h"
 #include "base/log.h"
 
 namespace orvenko::fatal {
@@ -19,7 +15,13 @@ namespace {
 // The place of the innermost run_or_end on this thread's stack.
 thread_local const PlaceOnRecord* innermost = nullptr;
 
-std::string thrown_text(const std::exception_ptr& thrown) {
+// How the line is written, prepared when the handler is installed: at the end the thread may hold
+// the logging facility's lock or a sink's, and memory may have run out. Written once, on the first
+// thread, before any other thread exists.
+constinit log::PreparedErrorRecord end_record("orvenko_core");
+
+// What the exception says; the text lives as long as `thrown` holds the exception.
+std::string_view thrown_text(const std::exception_ptr& thrown) noexcept {
     try {
         std::rethrow_exception(thrown);
     } catch (const std::exception& error) {
@@ -31,7 +33,7 @@ std::string thrown_text(const std::exception_ptr& thrown) {
 
 // The first thread to get here writes its line and ends the process; any other waits for that end,
 // so that neither a second line nor an early end cuts the first one short. The first thread comes
-// back here only if writing its line threw in turn (memory ran out): then it ends at once.
+// back here only if something on its way to the end threw in turn: then it ends at once.
 void claim_the_end() noexcept {
     static std::atomic<std::thread::id> ending;
     std::thread::id nobody;
@@ -41,11 +43,9 @@ void claim_the_end() noexcept {
     for (;;) pause();
 }
 
-[[noreturn]] void write_and_abort(const std::string& line) noexcept {
-    auto& log = log::target("orvenko_core");
-    // What an exception says may quote what a page or a peer sent.
-    log.error("{}", escape_control(line));
-    log.flush();
+// What an exception says may quote what a page or a peer sent: the record escapes it.
+[[noreturn]] void write_and_abort(std::initializer_list<std::string_view> line) noexcept {
+    end_record.write(line);
     std::abort();
 }
 
@@ -54,7 +54,7 @@ void claim_the_end() noexcept {
         end_process(innermost ? innermost->where() : Where{"an unguarded function", ""}, thrown);
     }
     claim_the_end();
-    write_and_abort("std::terminate was called with no exception in flight");
+    write_and_abort({"std::terminate was called with no exception in flight"});
 }
 
 }  // namespace
@@ -66,11 +66,13 @@ PlaceOnRecord::~PlaceOnRecord() { innermost = m_outer; }
 
 void end_process(Where where, const std::exception_ptr& thrown) noexcept {
     claim_the_end();
-    const std::string place =
-        where.name.empty() ? std::string(where.kind) : fmt::format("{} {}", where.kind, where.name);
-    write_and_abort(fmt::format("{} threw: {}", place, thrown_text(thrown)));
+    const std::string_view space = where.name.empty() ? "" : " ";
+    write_and_abort({where.kind, space, where.name, " threw: ", thrown_text(thrown)});
 }
 
-void install_terminate_handler() { std::set_terminate(on_terminate); }
+void install_terminate_handler() {
+    end_record = log::PreparedErrorRecord::of("orvenko_core");
+    std::set_terminate(on_terminate);
+}
 
 }  // namespace orvenko::fatal

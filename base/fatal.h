@@ -14,6 +14,11 @@
 // language wraps in a handler of its own (the task's end calls end_process, naming the task), and
 // a function called from a destructor or another noexcept function, whose frames the compiler
 // unwinds as far as that function before it ends the process.
+//
+// Since nothing is unwound, the throwing thread still holds every lock it took, the logging
+// facility's and its sinks' among them, and memory may be what ran out. So the line goes straight to
+// standard error in one write of a buffer of fixed size, laid out as the logging facility lays out
+// its records, and nothing on the way takes a lock or allocates.
 
 #include <exception>
 #include <string_view>
@@ -57,7 +62,8 @@ decltype(auto) run_or_end(Where where, Body&& body) {
 }
 
 // Makes std::terminate end the process this way: an exception that no handler takes, one that
-// leaves a noexcept function, or std::terminate called with none. Call once at start-up.
+// leaves a noexcept function, or std::terminate called with none. Call once at start-up, after
+// log::install() and before any other thread starts.
 void install_terminate_handler();
 
 }  // namespace orvenko::fatal

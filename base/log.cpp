@@ -1,12 +1,18 @@
 #include "base/log.h"
 
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include <spdlog/sinks/ansicolor_sink.h>
+
+#include "base/fixed_line.h"
 
 namespace orvenko::log {
 
@@ -57,7 +63,7 @@ struct Facility {
     std::mutex mutex;
     bool installed = false;
     Filter filter;
-    spdlog::sink_ptr sink;
+    std::shared_ptr<spdlog::sinks::ansicolor_stderr_sink_mt> sink;
     std::map<std::string, std::shared_ptr<spdlog::logger>, std::less<>> loggers;
 
     void install_locked() {
@@ -65,6 +71,7 @@ struct Facility {
         installed = true;
         filter = parse_filter(std::getenv("PAVLUNE_LOG"));
         sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(parse_style(std::getenv("PAVLUNE_LOG_STYLE")));
+        // PreparedErrorRecord::write lays its record out the same way.
         sink->set_pattern("%Y-%m-%dT%H:%M:%S.%e %^%-5l%$ %n: %v");
     }
 };
@@ -72,6 +79,36 @@ struct Facility {
 Facility& facility() {
     static Facility instance;
     return instance;
+}
+
+long local_utc_offset_seconds() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    return localtime_r(&now, &local) ? local.tm_gmtoff : 0;
+}
+
+// "%Y-%m-%dT%H:%M:%S.%e" of the local time, with the offset from UTC given.
+void append_time(FixedLine& line, long utc_offset_seconds) noexcept {
+    using namespace std::chrono;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const auto local = sys_seconds(seconds(now.tv_sec + utc_offset_seconds));
+    const auto day = floor<days>(local);
+    const year_month_day date(day);
+    const hh_mm_ss time(local - day);
+    line.append_number(static_cast<int>(date.year()), 4);
+    line.append("-");
+    line.append_number(static_cast<unsigned>(date.month()), 2);
+    line.append("-");
+    line.append_number(static_cast<unsigned>(date.day()), 2);
+    line.append("T");
+    line.append_number(time.hours().count(), 2);
+    line.append(":");
+    line.append_number(time.minutes().count(), 2);
+    line.append(":");
+    line.append_number(time.seconds().count(), 2);
+    line.append(".");
+    line.append_number(now.tv_nsec / 1'000'000, 3);
 }
 
 }  // namespace
@@ -90,6 +127,37 @@ spdlog::logger& target(std::string_view name) {
     auto logger = std::make_shared<spdlog::logger>(std::string(name), f.sink);
     logger->set_level(f.filter.level_of(name));
     return *f.loggers.emplace(std::string(name), std::move(logger)).first->second;
+}
+
+PreparedErrorRecord PreparedErrorRecord::of(std::string_view target) {
+    PreparedErrorRecord record(target);
+    auto& f = facility();
+    std::scoped_lock lock(f.mutex);
+    f.install_locked();
+    record.m_shown = f.filter.level_of(target) <= spdlog::level::err;
+    if (f.sink->should_color()) {
+        record.m_level_start = {f.sink->red_bold.data(), f.sink->red_bold.size()};
+        record.m_level_end = {f.sink->reset.data(), f.sink->reset.size()};
+    }
+    // Resolved now: at the end, the time zone's own lock may be held.
+    record.m_utc_offset_seconds = local_utc_offset_seconds();
+    return record;
+}
+
+void PreparedErrorRecord::write(std::initializer_list<std::string_view> parts) const noexcept {
+    if (!m_shown) return;
+    FixedLine line;
+    append_time(line, m_utc_offset_seconds);
+    line.append(" ");
+    line.append(m_level_start);
+    line.append("error");
+    line.append(m_level_end);
+    line.append(" ");
+    line.append({m_target.data(), m_target_size});
+    line.append(": ");
+    for (auto part : parts) line.append_escaped(part);
+    const auto text = line.finish();
+    while (::write(STDERR_FILENO, text.data(), text.size()) < 0 && errno == EINTR) {}
 }
 
 bool first_time(std::string_view key) {

@@ -25,6 +25,7 @@
 #include "core/jobs.h"
 #include "shell/gtk/main_loop_thread.h"
 #include "tests/support/command_call.h"
+#include "tests/support/last_line.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unwind_marker.h"
@@ -101,25 +102,12 @@ struct UnhandledCase {
 
 void PrintTo(const UnhandledCase& c, std::ostream* out) { *out << c.name; }
 
-// `text` as an extended regular expression that matches only itself.
-std::string literally(std::string_view text) {
-    std::string pattern;
-    for (char c : text) {
-        if (std::string_view(".[]{}()\\*+?^$|").find(c) != std::string_view::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}
-
-// Matches a standard error whose last line ends with `text`: nothing was written after it.
-std::string last_line_is(std::string_view text) { return literally(text) + "\n$"; }
-
 class UnhandledException : public ::testing::TestWithParam<UnhandledCase> {};
 
 TEST_P(UnhandledException, EndsTheProcessAtOnceWithOneLineNamingWhereItWasThrown) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto& c = GetParam();
-    const auto line = ::testing::ContainsRegex(last_line_is("error orvenko_core: " + c.line));
+    const auto line = ::testing::ContainsRegex(test_support::last_line_is("error orvenko_core: " + c.line));
     const auto unwound = ::testing::HasSubstr(test_support::kUnwound);
     const ::testing::Matcher<const std::string&> frames =
         c.frames == Frames::Kept ? ::testing::Matcher<const std::string&>(::testing::Not(unwound)) : unwound;

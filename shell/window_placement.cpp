@@ -6,24 +6,18 @@ namespace shell {
 
 namespace {
 
-// In a wider type: a saved place near the edge of int plus a size lies past it.
-long long overlap(const ScreenRect& a, const ScreenRect& b) {
-    auto length = [](long long a_start, long long a_length, long long b_start, long long b_length) {
-        return std::min(a_start + a_length, b_start + b_length) - std::max(a_start, b_start);
-    };
-    const long long width = length(a.x, a.width, b.x, b.width);
-    const long long height = length(a.y, a.height, b.y, b.height);
-    return width > 0 && height > 0 ? width * height : 0;
+// All of the window's width and its top edge lie on the monitor: it can be seen, and the top edge,
+// where a window is taken to be dragged, can be reached. In a wider type: a saved place near the
+// edge of int plus a size lies past it.
+bool fits_on(const ScreenRect& monitor, long long x, long long y, long long width) {
+    return x >= monitor.x && x + width <= static_cast<long long>(monitor.x) + monitor.width && y >= monitor.y &&
+           y < static_cast<long long>(monitor.y) + monitor.height;
 }
 
 // The saved size where it fits the work area, never below the window's own minimum.
 int fit(int saved, std::optional<int> minimum, int available) {
     return std::max(std::max(minimum.value_or(1), 1), std::min(saved, available));
 }
-
-struct Fitted {
-    int width, height;
-};
 
 }  // namespace
 
@@ -33,30 +27,31 @@ Placement place_window(const config::WindowSpec& spec, const std::optional<Saved
     placement.width = spec.width;
     placement.height = spec.height;
     if (!saved || monitors.empty()) return placement;
-    bool sized = spec.resizable && saved->width && saved->height;
-    auto fitted_to = [&](const Monitor& monitor) {
-        if (!sized) return Fitted{spec.width, spec.height};
-        return Fitted{fit(*saved->width, spec.min_width, monitor.work_area.width),
-                      fit(*saved->height, spec.min_height, monitor.work_area.height)};
+    const bool sized = spec.resizable && saved->width && saved->height;
+    auto fit_to = [&](const Monitor& monitor) {
+        if (!sized) return;
+        placement.width = fit(*saved->width, spec.min_width, monitor.work_area.width);
+        placement.height = fit(*saved->height, spec.min_height, monitor.work_area.height);
     };
 
-    // The monitor that would show most of the window at its saved position.
-    const Monitor* home = nullptr;
-    long long shown = 0;
+    // The first monitor, the primary one first, that the window fits at its saved place.
     if (saved->x && saved->y)
         for (const auto& monitor : monitors) {
-            auto size = fitted_to(monitor);
-            auto area = overlap({*saved->x, *saved->y, size.width, size.height}, monitor.geometry);
-            if (area > shown) home = &monitor, shown = area;
+            fit_to(monitor);
+            if (fits_on(monitor.geometry, *saved->x, *saved->y, placement.width)) {
+                placement.x = saved->x;
+                placement.y = saved->y;
+                return placement;
+            }
         }
-    if (home) {
-        placement.x = saved->x;
-        placement.y = saved->y;
-    }
-    auto size = fitted_to(home ? *home : monitors.front());
-    placement.width = size.width;
-    placement.height = size.height;
+    fit_to(monitors.front());
     return placement;
+}
+
+ScreenPoint place_anew(const config::WindowSpec& spec, int width, int height, const Monitor& monitor) {
+    const ScreenRect& area = monitor.work_area;
+    if (!spec.center) return {area.x, area.y};
+    return {area.x + (area.width - width) / 2, area.y + (area.height - height) / 2};
 }
 
 }  // namespace shell

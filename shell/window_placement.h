@@ -1,8 +1,9 @@
 #pragma once
 // Where and how large a window opens, from its definition, its saved state and the monitors that
-// exist now. A saved state may come from another screen layout: a position that would put the
-// window on no monitor is dropped, and a saved size never exceeds the work area of the monitor the
-// window opens on.
+// exist now: at start, and again at each show after a hide, since a monitor may have gone in
+// between. A saved state may come from another screen layout: a place where the window would not
+// fit one monitor is dropped, and a saved size never exceeds the work area of the monitor the window
+// opens on.
 
 #include <optional>
 #include <span>
@@ -14,6 +15,10 @@ namespace shell {
 
 struct ScreenRect {
     int x = 0, y = 0, width = 0, height = 0;
+};
+
+struct ScreenPoint {
+    int x = 0, y = 0;
 };
 
 struct Monitor {
@@ -28,9 +33,16 @@ struct Placement {
     std::optional<int> x, y;
 };
 
-// `monitors` lists the primary monitor first. A window that cannot be resized always opens at its
-// configured size; without any monitor known the saved state is not used.
+// `monitors` lists the primary monitor first. The saved place is used where the window, at the size
+// it gets, has all of its width and its top edge on one monitor; else the window is placed as one
+// without a saved place. A window that cannot be resized always opens at its configured size;
+// without any monitor known the saved state is not used.
 Placement place_window(const config::WindowSpec& spec, const std::optional<SavedWindowState>& saved,
                        std::span<const Monitor> monitors);
+
+// Where a window of this size goes on `monitor` when it has no place of its own, as the toolkit
+// places a new one: centred on the work area when its definition says so, else at the work area's
+// top left corner.
+ScreenPoint place_anew(const config::WindowSpec& spec, int width, int height, const Monitor& monitor);
 
 }  // namespace shell

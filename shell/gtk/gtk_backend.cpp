@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "shell/gtk/error_dialog.h"
 #include "shell/gtk/main_loop_thread.h"
+#include "shell/gtk/monitors.h"
 #include "shell/host_builder.h"
 
 namespace shell {
@@ -34,8 +35,6 @@ GdkPixbuf* window_icon(const config::AssetTable& assets) {
     GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader.get());
     return full ? gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_HYPER) : nullptr;
 }
-
-ScreenRect screen_rect(const GdkRectangle& r) { return {r.x, r.y, r.width, r.height}; }
 
 // What could not be opened, in the words of the variables a user sets: a display named on the
 // command line (GTK's --display) or by DISPLAY and WAYLAND_DISPLAY.
@@ -123,24 +122,7 @@ std::filesystem::path GtkBackend::user_data_home_impl() const {
     return base == nullptr ? std::filesystem::path() : std::filesystem::path(base);
 }
 
-std::vector<Monitor> GtkBackend::monitors_impl() const {
-    std::vector<Monitor> monitors;
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display) return monitors;
-    GdkMonitor* primary = gdk_display_get_primary_monitor(display);
-    for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
-        GdkMonitor* monitor = gdk_display_get_monitor(display, i);
-        GdkRectangle geometry, work_area;
-        gdk_monitor_get_geometry(monitor, &geometry);
-        gdk_monitor_get_workarea(monitor, &work_area);
-        Monitor entry{screen_rect(geometry), screen_rect(work_area)};
-        if (monitor == primary)
-            monitors.insert(monitors.begin(), entry);
-        else
-            monitors.push_back(entry);
-    }
-    return monitors;
-}
+std::vector<Monitor> GtkBackend::monitors_impl() const { return current_monitors(); }
 
 void GtkBackend::prepare_pages_impl(const std::filesystem::path& data_dir, const PageHooks& hooks) {
     m_hooks = &hooks;

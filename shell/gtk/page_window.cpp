@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
+#include "shell/gtk/monitors.h"
 
 namespace shell::gtk {
 
@@ -50,6 +51,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     : BackendWindow(std::string(spec.label), std::move(ui)),
       m_page(std::move(page)),
       m_window(new_toplevel()),
+      m_spec(spec),
       m_size_limits(size_limits(spec)),
       m_last_shown{placement.width, placement.height, placement.x, placement.y} {
     GtkWindow* window = m_window.get();
@@ -117,7 +119,7 @@ void PageWindow::perform(WindowOp op) {
     GtkWindow* window = m_window.get();
     switch (op) {
     case WindowOp::Show:
-        if (!gtk_widget_get_visible(GTK_WIDGET(window))) return_to_last_place();
+        if (!gtk_widget_get_visible(GTK_WIDGET(window))) place_for_the_monitors_of_now();
         gtk_widget_show(GTK_WIDGET(window));
         break;
     case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
@@ -151,15 +153,30 @@ Result<bool> PageWindow::query_focused() {
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
 // GTK forgets where a window was once it is hidden and places it anew at the next show, while the
-// user left it where they last saw it.
-void PageWindow::return_to_last_place() {
+// user left it where they last saw it. That place is kept only where the window still fits the
+// monitors there are now: the one it was on may have gone while it was hidden. A window that was
+// never shown has nowhere to go back to, and opens as it was created.
+void PageWindow::place_for_the_monitors_of_now() {
     if (!m_last_shown.x || !m_last_shown.y) return;
+    GtkWindow* window = m_window.get();
+    const auto monitors = current_monitors();
+    if (monitors.empty()) return;
+    const Placement placement = place_window(m_spec, m_last_shown, monitors);
+    ScreenPoint place;
+    if (placement.x && placement.y)
+        place = {*placement.x, *placement.y};
+    else
+        place = place_anew(m_spec, placement.width, placement.height, monitor_at_pointer().value_or(monitors.front()));
+    if (placement.width != m_last_shown.width || placement.height != m_last_shown.height)
+        gtk_window_resize(window, placement.width, placement.height);
     // A window that opens centred would be centred again, wherever it was moved.
-    gtk_window_set_position(m_window.get(), GTK_WIN_POS_NONE);
-    gtk_window_move(m_window.get(), *m_last_shown.x, *m_last_shown.y);
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    // GTK takes a place for a hidden window only before its first show; after that, the window
+    // shows where its X window was left, which is where it was hidden. So the X window is moved.
+    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(shown, place.x, place.y);
     // Only a place the user chose is kept by every window manager; one the program asks for may be
     // placed anew.
-    set_size_limits(m_window.get(), m_size_limits, GDK_HINT_USER_POS);
+    set_size_limits(window, m_size_limits, GDK_HINT_USER_POS);
 }
 
 SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }

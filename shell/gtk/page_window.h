@@ -51,7 +51,7 @@ protected:
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
-    void return_to_last_place();
+    void place_for_the_monitors_of_now();
     void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
@@ -62,6 +62,7 @@ private:
     std::unique_ptr<KeyboardFocus> m_focus;
     std::unique_ptr<HiddenWindowKeys> m_hidden_keys;
     bool m_alive = true;
+    const config::WindowSpec m_spec;
     const SizeLimits m_size_limits;
     // Where the window manager last showed the window's content and at what size; until then, what
     // it was created with.

@@ -51,7 +51,8 @@ const invoke = (command) => app.exec(`await window.__pavlune.invoke(${JSON.strin
 
 test("a main window moved, hidden and shown again is where it was, and twenty quick shows and hides before Exit save that place", async () => {
   const main = await eventually(() => visibleWindow("main"), { what: "the main window" });
-  await run("xdotool", ["windowmove", "--sync", main, "333", "222"]);
+  // All of it on the screen: a window that sticks out is placed anew when it shows again.
+  await run("xdotool", ["windowmove", "--sync", main, "233", "122"]);
   // The window manager has moved the window.
   await sleep(500);
   const moved = await geometry(main);
@@ -69,5 +70,5 @@ test("a main window moved, hidden and shown again is where it was, and twenty qu
     }`);
   tray.click("Exit");
   const saved = await savedOnExit();
-  assert.deepEqual({ x: saved.main.x, y: saved.main.y }, { x: 333, y: 222 });
+  assert.deepEqual({ x: saved.main.x, y: saved.main.y }, { x: 233, y: 122 });
 });

@@ -274,6 +274,29 @@ export async function visibleWindow(label) {
   }
 }
 
+// Where a window's content is on the screen, and its size.
+export async function windowGeometry(xid) {
+  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", xid]);
+  const value = (name) => Number(stdout.match(new RegExp(`^${name}=(-?\\d+)$`, "m"))[1]);
+  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+}
+
+// The window state file of the session's data folder, once the program has written it on its way out.
+export function windowStateSavedOnExit() {
+  const file = join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", ".window-state.json");
+  return eventually(
+    () => {
+      if (!existsSync(file)) return null;
+      try {
+        return JSON.parse(readFileSync(file, "utf8"));
+      } catch {
+        return null; // still being written
+      }
+    },
+    { what: "the window state written at exit" },
+  );
+}
+
 // There is no window manager in the private session: once a focused window hides, the keyboard
 // focus is nobody's and X drops every key, also the global shortcut. A user would be in some
 // window, so this puts the focus where the user is.

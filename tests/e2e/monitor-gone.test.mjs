@@ -5,10 +5,19 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { rmSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
-import { eventually, pressKeys, sleep, startProgram, startTrayHost, visibleWindow } from "./harness.mjs";
+import {
+  eventually,
+  pressKeys,
+  sleep,
+  startProgram,
+  startTrayHost,
+  visibleWindow,
+  windowGeometry,
+  windowStateSavedOnExit,
+} from "./harness.mjs";
 
 const run = promisify(execFile);
 const stateFile = () => join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", ".window-state.json");
@@ -25,13 +34,6 @@ async function startPavlune() {
   const app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
   await eventually(() => tray.menu(), { what: "the tray icon's menu" });
   return app;
-}
-
-// Where the window's content is on the screen, and its size.
-async function geometry(xid) {
-  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", xid]);
-  const value = (name) => Number(stdout.match(new RegExp(`^${name}=(-?\\d+)$`, "m"))[1]);
-  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
 }
 
 // The screen as the X server has it now.
@@ -69,7 +71,7 @@ async function hidden(label) {
 async function moveTo(xid, x, y) {
   await run("xdotool", ["windowmove", "--sync", xid, String(x), String(y)]);
   await eventually(async () => {
-    const at = await geometry(xid);
+    const at = await windowGeometry(xid);
     return Math.abs(at.x - x) < 50 && Math.abs(at.y - y) < 50;
   }, { what: `the window at ${x},${y}` });
 }
@@ -110,17 +112,7 @@ async function leaveBothOnTheRight() {
 async function exitAndReadState() {
   rmSync(stateFile(), { force: true });
   tray.click("Exit");
-  return eventually(
-    () => {
-      if (!existsSync(stateFile())) return null;
-      try {
-        return JSON.parse(readFileSync(stateFile(), "utf8"));
-      } catch {
-        return null; // still being written
-      }
-    },
-    { what: "the window state written at exit" },
-  );
+  return windowStateSavedOnExit();
 }
 
 test("hidden windows whose monitor went away show on the one left, by the shortcut, a second launch and the tray", async () => {
@@ -129,13 +121,13 @@ test("hidden windows whose monitor went away show on the one left, by the shortc
     await leaveBothOnTheRight();
     await unplugTheRightMonitor();
 
-    const quickAdd = await geometry(await summonQuickAdd());
+    const quickAdd = await windowGeometry(await summonQuickAdd());
     assertOnTheLeftMonitor(quickAdd, "quick add, summoned by the shortcut");
     assert.equal(quickAdd.x, (kLeft.width - quickAdd.width) / 2, "centred, as it opens without a place of its own");
     await escapeQuickAdd();
 
     await run(process.env.PAVLUNE_PROGRAM, []);
-    assertOnTheLeftMonitor(await geometry(await shown("main")), "the main window, shown by a second launch");
+    assertOnTheLeftMonitor(await windowGeometry(await shown("main")), "the main window, shown by a second launch");
 
     // Once more for the tray's "Open".
     await plugTheRightMonitorBackIn();
@@ -143,7 +135,7 @@ test("hidden windows whose monitor went away show on the one left, by the shortc
     await closeMain(await visibleWindow("main"));
     await unplugTheRightMonitor();
     tray.click("Open Pavlune");
-    assertOnTheLeftMonitor(await geometry(await shown("main")), "the main window, shown by the tray");
+    assertOnTheLeftMonitor(await windowGeometry(await shown("main")), "the main window, shown by the tray");
 
     const saved = await exitAndReadState();
     assertOnTheLeftMonitor({ ...saved.main }, "the main window's saved place");
@@ -166,8 +158,8 @@ test("places saved on a monitor that is gone at the next start are not used", as
 
     await unplugTheRightMonitor();
     app = await startPavlune();
-    assertOnTheLeftMonitor(await geometry(await shown("main")), "the main window at the next start");
-    assertOnTheLeftMonitor(await geometry(await summonQuickAdd()), "quick add at the next start");
+    assertOnTheLeftMonitor(await windowGeometry(await shown("main")), "the main window at the next start");
+    assertOnTheLeftMonitor(await windowGeometry(await summonQuickAdd()), "quick add at the next start");
   } finally {
     await app.stop();
     await plugTheRightMonitorBackIn();

@@ -4,13 +4,18 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
-import { join } from "node:path";
 import { promisify } from "node:util";
-import { eventually, sleep, startProgram, startTrayHost, visibleWindow } from "./harness.mjs";
+import {
+  eventually,
+  sleep,
+  startProgram,
+  startTrayHost,
+  visibleWindow,
+  windowGeometry,
+  windowStateSavedOnExit,
+} from "./harness.mjs";
 
 const run = promisify(execFile);
-const stateFile = () => join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", ".window-state.json");
 let app;
 let tray;
 
@@ -25,28 +30,6 @@ after(async () => {
   tray?.stop();
 });
 
-// The saved state, once the program has written it on its way out.
-function savedOnExit() {
-  return eventually(
-    () => {
-      if (!existsSync(stateFile())) return null;
-      try {
-        return JSON.parse(readFileSync(stateFile(), "utf8"));
-      } catch {
-        return null; // still being written
-      }
-    },
-    { what: "the window state written at exit" },
-  );
-}
-
-// Where the window's content is on the screen, and its size.
-async function geometry(xid) {
-  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", xid]);
-  const value = (name) => Number(stdout.match(new RegExp(`^${name}=(-?\\d+)$`, "m"))[1]);
-  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
-}
-
 const invoke = (command) => app.exec(`await window.__pavlune.invoke(${JSON.stringify(command)}, { label: "main" });`);
 
 test("a main window moved, hidden and shown again is where it was, and twenty quick shows and hides before Exit save that place", async () => {
@@ -55,20 +38,20 @@ test("a main window moved, hidden and shown again is where it was, and twenty qu
   await run("xdotool", ["windowmove", "--sync", main, "233", "122"]);
   // The window manager has moved the window.
   await sleep(500);
-  const moved = await geometry(main);
+  const moved = await windowGeometry(main);
   await app.switchTo("main");
   await invoke("window_hide");
   await eventually(async () => !(await visibleWindow("main")), { what: "the main window hidden" });
   await invoke("window_show");
   await eventually(() => visibleWindow("main"), { what: "the main window shown again" });
   await sleep(500);
-  assert.deepEqual(await geometry(main), moved, "shown where it was");
+  assert.deepEqual(await windowGeometry(main), moved, "shown where it was");
 
   await app.exec(`for (let i = 0; i < 20; i++) {
       await window.__pavlune.invoke("window_show", { label: "main" });
       await window.__pavlune.invoke("window_hide", { label: "main" });
     }`);
   tray.click("Exit");
-  const saved = await savedOnExit();
+  const saved = await windowStateSavedOnExit();
   assert.deepEqual({ x: saved.main.x, y: saved.main.y }, { x: 233, y: 122 });
 });

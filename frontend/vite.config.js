@@ -21,6 +21,8 @@ function belongsToSharedModule(id) {
 
 export default defineConfig(({ mode }) => ({
   plugins: [svelte({ configFile: false })],
+  // The native build keeps the bundler's scratch in its build tree; without it, Vite's own default.
+  cacheDir: process.env.PAVLUNE_VITE_CACHE_DIR,
   // Components under test must get Svelte's browser runtime, not the server one Node would pick.
   resolve: mode === "test" ? { conditions: ["browser", "development"] } : undefined,
   build: {

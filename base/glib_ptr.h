@@ -121,6 +121,8 @@ public:
     void reset() {
         if (m_id != 0) m_release(std::exchange(m_id, 0));
     }
+    // Lets go of the id without releasing it: for a source that ends itself as its callback returns.
+    guint release() { return std::exchange(m_id, 0); }
 
 private:
     guint m_id = 0;
@@ -133,7 +135,8 @@ struct UnwatchName {
 struct UnownName {
     void operator()(guint id) const { g_bus_unown_name(id); }
 };
-// Only for a source that stays until removed: a source that removed itself has a stale id.
+// Only for a source that stays until removed: a source that removes itself lets go of its owner's
+// id first (IdOwner::release), or the owner would remove it twice.
 struct RemoveSource {
     void operator()(guint id) const { g_source_remove(id); }
 };

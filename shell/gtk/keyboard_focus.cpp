@@ -111,8 +111,22 @@ GdkFilterReturn KeyboardFocus::on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer
 void KeyboardFocus::on_active_changed(GObject*, GParamSpec*, gpointer data) {
     orvenko::fatal::run_or_end({"callback", "window activity"}, [data] {
         auto* self = static_cast<KeyboardFocus*>(data);
+        if (gtk_window_is_active(self->m_window)) {
+            self->m_settling.reset();
+            return self->set(true);
+        }
+        if (!self->m_settling) self->m_settling = orvenko::glib::SourceOwner(g_idle_add(on_activity_settled, self));
+    });
+}
+
+gboolean KeyboardFocus::on_activity_settled(gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "window activity settled"}, [data] {
+        auto* self = static_cast<KeyboardFocus*>(data);
+        // The source ends with this call; its id is let go without removing it twice.
+        (void)self->m_settling.release();
         self->set(gtk_window_is_active(self->m_window));
     });
+    return G_SOURCE_REMOVE;
 }
 
 void KeyboardFocus::set(bool focused) {

@@ -3,7 +3,10 @@
 // while any program's key grab is active, a global shortcut's among them, because the X server
 // reports the grab as the focus moving to the grabbing window: pressing the shortcut would look
 // like leaving the window. On X11 this follows the server's focus events and skips those that a
-// grab or its release causes; elsewhere it follows "is-active". UI thread.
+// grab or its release causes; elsewhere it follows "is-active", where a loss counts only if it
+// lasts past the events that came with it: a Wayland compositor that gains a keyboard (one plugged
+// in, or a virtual one) tells the focused window that it left and came back, both at once. UI
+// thread.
 
 #include <functional>
 
@@ -28,6 +31,7 @@ public:
 private:
     static void on_realize(GtkWidget*, gpointer self);
     static void on_active_changed(GObject*, GParamSpec*, gpointer self);
+    static gboolean on_activity_settled(gpointer self);
     static GdkFilterReturn on_x_event(GdkXEvent* xevent, GdkEvent*, gpointer self);
     void watch_x_events();
     void stop_watching();
@@ -43,6 +47,8 @@ private:
     orvenko::glib::SignalConnection m_realize_signal;
     orvenko::glib::SignalConnection m_unrealize_signal;
     orvenko::glib::SignalConnection m_active_signal;
+    // Looks at "is-active" again once the events at hand are handled.
+    orvenko::glib::SourceOwner m_settling;
 };
 
 }  // namespace shell::gtk

@@ -4,6 +4,7 @@
 
 #include "base/fatal.h"
 #include "shell/gtk/monitors.h"
+#include "shell/gtk/wayland_toplevel.h"
 
 namespace shell::gtk {
 
@@ -47,11 +48,13 @@ void set_size_limits(GtkWindow* window, SizeLimits limits, GdkWindowHints more =
 }  // namespace
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-                       const Placement& placement, std::shared_ptr<UiThread> ui)
+                       const Placement& placement, UserActivations& activations, std::shared_ptr<UiThread> ui)
     : BackendWindow(std::string(spec.label), std::move(ui)),
       m_page(std::move(page)),
       m_window(new_toplevel()),
       m_spec(spec),
+      m_activations(activations),
+      m_places_known(window_places_known(m_window.get())),
       m_size_limits(size_limits(spec)),
       m_last_shown{placement.width, placement.height, placement.x, placement.y} {
     GtkWindow* window = m_window.get();
@@ -125,9 +128,21 @@ void PageWindow::perform(WindowOp op) {
     case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
     case WindowOp::Unminimize: gtk_window_deiconify(window); break;
     case WindowOp::Minimize: gtk_window_iconify(window); break;
-    case WindowOp::SetFocus: gtk_window_present(window); break;
+    case WindowOp::SetFocus: present(); break;
     case WindowOp::StartDragging: begin_move_drag(); break;
     }
+}
+
+// A window that the user summoned from another program shows the desktop's activation token, or the
+// time of the act, so that the compositor lets it take the keyboard. GTK hands a token to the
+// compositor as the window's startup id.
+void PageWindow::present() {
+    GtkWindow* window = m_window.get();
+    auto act = m_activations.take();
+    if (!act) return gtk_window_present(window);
+    if (act->token.empty()) return gtk_window_present_with_time(window, act->timestamp);
+    gtk_window_set_startup_id(window, act->token.c_str());
+    gtk_window_present(window);
 }
 
 void PageWindow::begin_move_drag() {
@@ -157,7 +172,7 @@ std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail(
 // monitors there are now: the one it was on may have gone while it was hidden. A window that was
 // never shown has nowhere to go back to, and opens as it was created.
 void PageWindow::place_for_the_monitors_of_now() {
-    if (!m_last_shown.x || !m_last_shown.y) return;
+    if (!m_places_known || !m_last_shown.x || !m_last_shown.y) return;
     GtkWindow* window = m_window.get();
     const auto monitors = current_monitors();
     if (monitors.empty()) return;
@@ -185,14 +200,22 @@ SavedWindowState PageWindow::current_state_impl() const { return m_last_shown; }
 // tells where it put the window in configure events of its own (synthetic ones); the X server's
 // others say where the window is at the moment GDK asks, which, while the window manager frames it
 // anew after a quick hide and show, may be 0,0. Without a window manager they are all there is, and
-// exact.
-gboolean PageWindow::on_configure(GtkWidget*, GdkEvent* event, gpointer self) {
-    orvenko::fatal::run_or_end({"callback", "window configured"}, [self, event] {
+// exact. A Wayland compositor tells no client where its windows are (GTK says 0,0): there only the
+// size counts, and the places an X11 session saved stay as they are.
+gboolean PageWindow::on_configure(GtkWidget* widget, GdkEvent* event, gpointer self) {
+    orvenko::fatal::run_or_end({"callback", "window configured"}, [widget, self, event] {
         auto* window = static_cast<PageWindow*>(self);
-        if (!gtk_widget_get_mapped(GTK_WIDGET(window->m_window.get()))) return;
+        if (!gtk_widget_get_mapped(widget)) return;
         const GdkEventConfigure& placed = event->configure;
+        // The size a window manager gives a maximised or tiled window is the screen's, not the one
+        // the user gave it.
+        constexpr auto kNotItsOwnSize =
+            GdkWindowState(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED);
+        if (GdkWindow* shown = gtk_widget_get_window(widget); shown && (gdk_window_get_state(shown) & kNotItsOwnSize))
+            return;
         window->m_last_shown.width = placed.width;
         window->m_last_shown.height = placed.height;
+        if (!window->m_places_known) return;
         if (placed.send_event) window->m_placed_by_window_manager = true;
         if (placed.send_event || !window->m_placed_by_window_manager) {
             window->m_last_shown.x = placed.x;

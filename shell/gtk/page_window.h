@@ -15,6 +15,7 @@
 #include "shell/gtk/hidden_window_keys.h"
 #include "shell/gtk/keyboard_focus.h"
 #include "shell/gtk/page_view.h"
+#include "shell/gtk/user_activation.h"
 #include "shell/gtk/webkit_ptr.h"
 
 namespace shell::gtk {
@@ -27,8 +28,9 @@ struct SizeLimits {
 
 class PageWindow final : public BackendWindow {
 public:
+    // `activations` outlives the window.
     PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
-               const Placement& placement, std::shared_ptr<UiThread> ui);
+               const Placement& placement, UserActivations& activations, std::shared_ptr<UiThread> ui);
     ~PageWindow() override;
 
     // UI thread.
@@ -52,6 +54,7 @@ private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
     void place_for_the_monitors_of_now();
+    void present();
     void on_focus_changed(bool focused);
     static void on_destroy(GtkWidget*, gpointer self);
     void begin_move_drag();
@@ -63,6 +66,9 @@ private:
     std::unique_ptr<HiddenWindowKeys> m_hidden_keys;
     bool m_alive = true;
     const config::WindowSpec m_spec;
+    UserActivations& m_activations;
+    // False on a display that keeps windows' places to itself (Wayland).
+    const bool m_places_known;
     const SizeLimits m_size_limits;
     // Where the window manager last showed the window's content and at what size; until then, what
     // it was created with.

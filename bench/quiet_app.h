@@ -21,7 +21,7 @@ public:
     shell::StateRegistry& state() override { return m_state; }
     shell::Runtime& runtime() override { return m_runtime; }
     std::vector<std::string> args() const override { return {}; }
-    shell::Result<void> register_shortcut(const std::string&, std::function<void()>) override { return {}; }
+    void register_shortcut(const shell::ShortcutRequest&, shell::ShortcutPressed, shell::ShortcutOutcome) override {}
     shell::Result<std::filesystem::path> app_data_dir() const override { return orvenko::fail("no data folder"); }
     shell::Result<void> open_url(const std::string&) override { return orvenko::fail("no URL opener"); }
 

@@ -18,6 +18,10 @@ using DeepLinkHandler = std::function<void(const std::shared_ptr<shell::App>&, c
 struct ShortcutSpec {
     std::string accelerator;
     std::shared_ptr<const AppHandler> handler;
+    // For a desktop that binds the shortcut itself and lists it in its settings (the portal of a
+    // Wayland desktop): the name it keeps the user's choice under, and the words it shows.
+    std::string id;
+    std::string description;
 };
 
 struct AppSpec {

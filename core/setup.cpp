@@ -140,12 +140,17 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
     for (const auto& label : m_auto_hide)
         if (auto window = app->window(label)) window->on_event(hide_on_blur(window));
 
-    // Global shortcuts, each on its own; a refused one leaves the others working.
+    // Global shortcuts, each on its own; a refused one leaves the others working. A desktop that
+    // binds them itself answers later, and nothing waits for it.
     for (const auto& shortcut : m_shortcuts) {
-        if (auto registered = app->register_shortcut(shortcut.accelerator, shortcut_handler(app, shortcut.handler)))
-            core_log().info("hotkey registered: {}", shortcut.accelerator);
-        else
-            core_log().warn("hotkey {} failed: {}", shortcut.accelerator, registered.error().message);
+        app->register_shortcut({shortcut.accelerator, shortcut.id, shortcut.description},
+                               shortcut_handler(app, shortcut.handler),
+                               [accelerator = shortcut.accelerator](Result<void> registered) {
+                                   if (registered)
+                                       core_log().info("hotkey registered: {}", accelerator);
+                                   else
+                                       core_log().warn("hotkey {} failed: {}", accelerator, registered.error().message);
+                               });
     }
 
     // Links that started the program, in command-line order (arguments that are not text are

@@ -14,6 +14,7 @@
 #include "base/json_text.h"
 #include "shell/deep_link_facility.h"
 #include "shell/runtime.h"
+#include "shell/shortcut.h"
 #include "shell/state.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
@@ -41,8 +42,9 @@ public:
     virtual StateRegistry& state() = 0;
     virtual Runtime& runtime() = 0;
     virtual std::vector<std::string> args() const = 0;
-    // Registers one global shortcut; `on_press` runs on the UI thread at each press. UI thread.
-    virtual orvenko::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) = 0;
+    // Asks for one global shortcut; see shell/shortcut.h for when the two handlers run. UI thread.
+    virtual void register_shortcut(const ShortcutRequest& shortcut, ShortcutPressed on_press,
+                                   ShortcutOutcome on_outcome) = 0;
     // Hands a web, mail or telephone address to the desktop's default handler (the URL opener).
     // UI thread.
     virtual orvenko::Result<void> open_url(const std::string& url) = 0;

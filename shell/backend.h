@@ -16,6 +16,7 @@
 #include "config/app_context.h"
 #include "shell/bridge.h"
 #include "shell/builder.h"
+#include "shell/shortcut.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
 #include "shell/window_placement.h"
@@ -118,10 +119,9 @@ public:
     void show_error_dialog(std::string_view caption, std::string_view text) { show_error_dialog_impl(caption, text); }
     // Hands an address to the desktop's default handler for it. UI thread.
     Result<void> launch_url(std::string_view url) { return launch_url_impl(url); }
-    // One global shortcut, in the form "CmdOrCtrl+Shift+A"; `on_press` runs on the UI thread at each
-    // press. UI thread.
-    Result<void> add_shortcut(const std::string& accelerator, std::function<void()> on_press) {
-        return add_shortcut_impl(accelerator, std::move(on_press));
+    // One global shortcut; see shell/shortcut.h for when the two handlers run. UI thread.
+    void add_shortcut(const ShortcutRequest& shortcut, ShortcutPressed on_press, ShortcutOutcome on_outcome) {
+        add_shortcut_impl(shortcut, std::move(on_press), std::move(on_outcome));
     }
 
 protected:
@@ -139,7 +139,8 @@ protected:
                                                               const Placement& placement) = 0;
     virtual void show_error_dialog_impl(std::string_view caption, std::string_view text) = 0;
     virtual Result<void> launch_url_impl(std::string_view url) = 0;
-    virtual Result<void> add_shortcut_impl(const std::string& accelerator, std::function<void()> on_press) = 0;
+    virtual void add_shortcut_impl(const ShortcutRequest& shortcut, ShortcutPressed on_press,
+                                   ShortcutOutcome on_outcome) = 0;
 
 private:
     std::shared_ptr<UiThread> m_ui;

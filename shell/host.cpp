@@ -136,9 +136,9 @@ void Host::deliver_event(const std::optional<std::string>& label, const std::str
         if (!label || window->label() == *label) window->run_script(script);
 }
 
-Result<void> Host::register_shortcut(const std::string& accelerator, std::function<void()> on_press) {
-    if (!m_config.facilities.global_shortcuts) return orvenko::fail("global shortcuts are not enabled");
-    return m_backend->add_shortcut(accelerator, std::move(on_press));
+void Host::register_shortcut(const ShortcutRequest& shortcut, ShortcutPressed on_press, ShortcutOutcome on_outcome) {
+    if (!m_config.facilities.global_shortcuts) return on_outcome(orvenko::fail("global shortcuts are not enabled"));
+    m_backend->add_shortcut(shortcut, std::move(on_press), std::move(on_outcome));
 }
 
 void Host::exit_now(int code) {

@@ -55,7 +55,8 @@ public:
     StateRegistry& state() override { return *m_config.state; }
     Runtime& runtime() override { return *m_runtime; }
     std::vector<std::string> args() const override { return m_args; }
-    Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
+    void register_shortcut(const ShortcutRequest& shortcut, ShortcutPressed on_press,
+                           ShortcutOutcome on_outcome) override;
     Result<std::filesystem::path> app_data_dir() const override;
     Result<void> open_url(const std::string& url) override { return m_url_opener.open(url); }
     DeepLinkFacility* deep_links() override { return m_deep_links.get(); }

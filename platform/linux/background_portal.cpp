@@ -10,9 +10,9 @@
 
 #include "base/fatal.h"
 #include "base/glib_error.h"
+#include "base/glib_portal.h"
 #include "base/glib_ptr.h"
 #include "platform/autostart.h"
-#include "platform/linux/portal.h"
 
 namespace platform {
 
@@ -24,30 +24,20 @@ using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
 using orvenko::glib::Unsubscribe;
 
-using linux_desktop::kPortal;
-using linux_desktop::kPortalPath;
-using linux_desktop::kPortalRequest;
+using orvenko::glib::kPortal;
+using orvenko::glib::kPortalPath;
+using orvenko::glib::kPortalRequest;
+using orvenko::glib::kPortalResponseCancelled;
+using orvenko::glib::kPortalResponseSuccess;
 
 constexpr const char* kBackground = "org.freedesktop.portal.Background";
 // The user may be asked in a dialog; past this the request counts as unanswered.
 constexpr gint64 kAnswerTimeoutUs = 120 * G_USEC_PER_SEC;
 
-// Response codes of a portal request.
-constexpr guint32 kResponseSuccess = 0;
-constexpr guint32 kResponseCancelled = 1;
-
 struct Answer {
     std::optional<guint32> response;
     GVariantPtr results;
 };
-
-// The portal's request path for a token, known before the call so that no answer is missed.
-std::string request_path(GDBusConnection* bus, const std::string& token) {
-    std::string sender = g_dbus_connection_get_unique_name(bus) + 1;  // without the leading ':'
-    for (char& c : sender)
-        if (c == '.') c = '_';
-    return fmt::format("{}/request/{}/{}", kPortalPath, sender, token);
-}
 
 // Runs a private main context, made the thread's default for the call and the wait, until the
 // request's Response signal or the time-out.
@@ -94,8 +84,8 @@ orvenko::Result<PortalAutostart> request_portal_autostart(bool enabled, std::str
     const char* portal_name = nullptr;
     g_variant_get(owner.get(), "(&s)", &portal_name);
 
-    auto token = linux_desktop::portal_token("autostart");
-    auto path = request_path(bus.get(), token);
+    auto token = orvenko::glib::portal_token("autostart");
+    auto path = orvenko::glib::portal_object_path(bus.get(), "request", token);
     Answer answer;
     DBusSubscription subscription(
         g_dbus_connection_signal_subscribe(
@@ -135,8 +125,8 @@ orvenko::Result<PortalAutostart> request_portal_autostart(bool enabled, std::str
     if (!answer.response) return orvenko::fail("the desktop portal did not answer the start-at-login request");
     // Cancelled: the user said no in the portal's dialog; any other failure is the portal's own
     // rule (a stored refusal or the system's policy).
-    if (*answer.response == kResponseCancelled) return PortalAutostart::RefusedByUser;
-    if (*answer.response != kResponseSuccess) return PortalAutostart::RefusedByPolicy;
+    if (*answer.response == kPortalResponseCancelled) return PortalAutostart::RefusedByUser;
+    if (*answer.response != kPortalResponseSuccess) return PortalAutostart::RefusedByPolicy;
     gboolean background = FALSE, autostart = FALSE;
     g_variant_lookup(answer.results.get(), "background", "b", &background);
     g_variant_lookup(answer.results.get(), "autostart", "b", &autostart);

@@ -14,11 +14,11 @@
 #include <gio/gunixfdlist.h>
 
 #include "base/glib_error.h"
+#include "base/glib_portal.h"
 #include "base/glib_ptr.h"
 #include "platform/keep_awake.h"
 #include "platform/linux/answer_thread.h"
 #include "platform/linux/awake_grant.h"
-#include "platform/linux/portal.h"
 
 namespace platform {
 
@@ -30,10 +30,10 @@ using orvenko::glib::GVariantPtr;
 
 using linux_desktop::Answer;
 using linux_desktop::AwakeGrant;
-using linux_desktop::kPortal;
-using linux_desktop::kPortalPath;
-using linux_desktop::kPortalRequest;
 using linux_desktop::Wait;
+using orvenko::glib::kPortal;
+using orvenko::glib::kPortalPath;
+using orvenko::glib::kPortalRequest;
 
 constexpr const char* kPortalInhibit = "org.freedesktop.portal.Inhibit";
 // The portal's flags: suspend and idle.
@@ -113,7 +113,7 @@ void ask_portal(std::shared_ptr<Asking> asking, GObjectPtr<GDBusConnection> bus)
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token",
-                          g_variant_new_string(linux_desktop::portal_token("keep_awake").c_str()));
+                          g_variant_new_string(orvenko::glib::portal_token("keep_awake").c_str()));
     g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(asking->reason.c_str()));
     auto parameters = g_variant_new("(su@a{sv})", "", kSuspendAndIdle, g_variant_builder_end(&options));
     GObjectPtr<GDBusConnection> answering = orvenko::glib::retain(bus.get());

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <gdk/gdkx.h>
 
 #include "base/fatal.h"
 #include "base/glib_error.h"
@@ -10,6 +11,7 @@
 #include "shell/gtk/error_dialog.h"
 #include "shell/gtk/main_loop_thread.h"
 #include "shell/gtk/monitors.h"
+#include "shell/gtk/wayland_toplevel.h"
 #include "shell/host_builder.h"
 
 namespace shell {
@@ -137,7 +139,9 @@ std::shared_ptr<BackendWindow> GtkBackend::create_window_impl(const config::Wind
                                            remote_control(), ui_thread());
     if (page->view() == nullptr) return nullptr;
     if (m_first_view == nullptr) m_first_view = page->view();
-    auto window = std::make_shared<PageWindow>(spec, std::move(page), m_icon.get(), placement, ui_thread());
+    auto window =
+        std::make_shared<PageWindow>(spec, std::move(page), m_icon.get(), placement, m_activations, ui_thread());
+    prepare_wayland_toplevel(window->gtk_window(), m_context->identity.identifier, spec.decorations);
     gtk_application_add_window(m_gapp.get(), window->gtk_window());
     if (remote_control() == RemoteControl::On) window->close_with_view();
     if (spec.label == "main") m_main = window;
@@ -164,8 +168,16 @@ Result<void> open_with_default_handler(std::string_view url) {
 
 Result<void> GtkBackend::launch_url_impl(std::string_view url) { return open_with_default_handler(url); }
 
-Result<void> GtkBackend::add_shortcut_impl(const std::string& accelerator, std::function<void()> on_press) {
-    return m_shortcuts.add(accelerator, std::move(on_press));
+// An X11 server lets a program grab keys for itself. A Wayland compositor hands keys only to the
+// focused window, and binds global shortcuts itself, through the desktop portal.
+void GtkBackend::add_shortcut_impl(const ShortcutRequest& shortcut, ShortcutPressed on_press,
+                                   ShortcutOutcome on_outcome) {
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        return on_outcome(m_key_grabs.add(shortcut.accelerator, std::move(on_press)));
+    if (!m_portal_shortcuts)
+        m_portal_shortcuts =
+            std::make_unique<PortalShortcuts>(std::string(m_context->identity.identifier), m_activations);
+    m_portal_shortcuts->add(shortcut, std::move(on_press), std::move(on_outcome));
 }
 
 }  // namespace shell::gtk

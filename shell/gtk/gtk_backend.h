@@ -1,7 +1,8 @@
 #pragma once
 // The GTK 3 + WebKitGTK backend: GtkApplication on the session bus for the main loop and the single
-// instance, one web context shared by the program's views, GTK windows, keybinder shortcuts, GIO's
-// default handlers and GTK's message dialog. Threads as shell::Backend says.
+// instance, one web context shared by the program's views, GTK windows, global shortcuts (keybinder
+// on X11, the desktop portal elsewhere), GIO's default handlers and GTK's message dialog. Threads as
+// shell::Backend says.
 
 #include <functional>
 #include <memory>
@@ -12,10 +13,12 @@
 
 #include "shell/backend.h"
 #include "shell/gtk/automation.h"
+#include "shell/gtk/key_grab_shortcuts.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
-#include "shell/gtk/shortcuts.h"
+#include "shell/gtk/portal_shortcuts.h"
 #include "shell/gtk/single_instance.h"
+#include "shell/gtk/user_activation.h"
 #include "shell/gtk/webkit_ptr.h"
 
 namespace shell::gtk {
@@ -43,7 +46,8 @@ protected:
                                                       const Placement& placement) override;
     void show_error_dialog_impl(std::string_view caption, std::string_view text) override;
     Result<void> launch_url_impl(std::string_view url) override;
-    Result<void> add_shortcut_impl(const std::string& accelerator, std::function<void()> on_press) override;
+    void add_shortcut_impl(const ShortcutRequest& shortcut, ShortcutPressed on_press,
+                           ShortcutOutcome on_outcome) override;
 
 private:
     RemoteControl remote_control() const;
@@ -58,7 +62,11 @@ private:
     GObjectPtr<GtkApplication> m_gapp;
     // Goes before the application it watches.
     std::unique_ptr<SingleInstance> m_single_instance;
-    GlobalShortcuts m_shortcuts;
+    // What the shortcut facilities put on record for the window a shortcut's handler presents.
+    UserActivations m_activations;
+    KeyGrabShortcuts m_key_grabs;
+    // Made at the first shortcut asked for off X11.
+    std::unique_ptr<PortalShortcuts> m_portal_shortcuts;
     GObjectPtr<WebKitWebContext> m_web_context;
     GObjectPtr<GdkPixbuf> m_icon;
     // The first view made; every later one joins its web process.

@@ -92,11 +92,23 @@ std::vector<std::string> RecordingApp::args() const {
     return m_args;
 }
 
-shell::Result<void> RecordingApp::register_shortcut(const std::string& accelerator, std::function<void()> on_press) {
+void RecordingApp::register_shortcut(const shell::ShortcutRequest& shortcut, shell::ShortcutPressed on_press,
+                                     shell::ShortcutOutcome on_outcome) {
+    std::optional<orvenko::Result<void>> outcome;
+    {
+        std::scoped_lock lock(m_mutex);
+        if (m_shortcut_refusal)
+            outcome = orvenko::fail(*m_shortcut_refusal);
+        else if (!m_shortcuts_decided_later)
+            outcome = orvenko::Result<void>{};
+        if (!m_shortcut_refusal) m_shortcuts.push_back({shortcut, std::move(on_press), on_outcome});
+    }
+    if (outcome) on_outcome(std::move(*outcome));
+}
+
+void RecordingApp::decide_shortcuts_later() {
     std::scoped_lock lock(m_mutex);
-    if (m_shortcut_refusal) return orvenko::fail(*m_shortcut_refusal);
-    m_shortcuts.push_back({accelerator, std::move(on_press)});
-    return {};
+    m_shortcuts_decided_later = true;
 }
 
 shell::Result<std::filesystem::path> RecordingApp::app_data_dir() const {

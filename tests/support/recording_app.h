@@ -58,8 +58,9 @@ struct EmittedEvent {
 };
 
 struct RegisteredShortcut {
-    std::string accelerator;
-    std::function<void()> on_press;
+    shell::ShortcutRequest request;
+    shell::ShortcutPressed on_press;
+    shell::ShortcutOutcome on_outcome;
 };
 
 // Runs on an inline UI thread: every thread counts as the UI thread, so what the shell would queue
@@ -72,7 +73,9 @@ public:
     shell::StateRegistry& state() override { return m_state; }
     shell::Runtime& runtime() override { return *m_runtime; }
     std::vector<std::string> args() const override;
-    shell::Result<void> register_shortcut(const std::string& accelerator, std::function<void()> on_press) override;
+    // Tells the outcome at once, as a key grab does, unless decide_shortcuts_later() was called.
+    void register_shortcut(const shell::ShortcutRequest& shortcut, shell::ShortcutPressed on_press,
+                           shell::ShortcutOutcome on_outcome) override;
     shell::Result<std::filesystem::path> app_data_dir() const override;
     shell::Result<void> open_url(const std::string& url) override;
     // A real deep-link facility for the program's scheme.
@@ -86,6 +89,9 @@ public:
     void set_app_data_dir(shell::Result<std::filesystem::path> folder);
     // From now on register_shortcut refuses with this text, as when another program holds the keys.
     void refuse_shortcuts(std::string error_text);
+    // From now on register_shortcut tells no outcome: the test does, through the shortcut's
+    // on_outcome, as a desktop that asks the user does later.
+    void decide_shortcuts_later();
     // From now on delivering the event `name` throws std::runtime_error with this text, from a
     // frame that holds an UnwindMarker, so that whatever emits it throws.
     void throw_on_event(std::string name, std::string what);
@@ -114,6 +120,7 @@ private:
     std::vector<EmittedEvent> m_events;
     std::vector<RegisteredShortcut> m_shortcuts;
     std::optional<std::string> m_shortcut_refusal;
+    bool m_shortcuts_decided_later = false;
     std::map<std::string, std::string, std::less<>> m_thrown_by_events;
     std::vector<std::string> m_args{"pavlune"};
     shell::Result<std::filesystem::path> m_data_dir = orvenko::fail("no data folder set by the test");

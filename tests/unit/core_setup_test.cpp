@@ -165,7 +165,9 @@ TEST_F(CoreSetup, RegistersTheQuickAddShortcut) {
 
     auto shortcuts = app->shortcuts();
     ASSERT_EQ(shortcuts.size(), 1u);
-    EXPECT_EQ(shortcuts[0].accelerator, "CmdOrCtrl+Shift+A");
+    EXPECT_EQ(shortcuts[0].request.accelerator, "CmdOrCtrl+Shift+A");
+    EXPECT_EQ(shortcuts[0].request.id, "quick-add");
+    EXPECT_EQ(shortcuts[0].request.description, "Add to the shopping list");
     EXPECT_THAT(log.records(), Contains(LogRecord{spdlog::level::info, "hotkey registered: CmdOrCtrl+Shift+A"}));
 
     // A press toggles the hidden quick-add window into view and tells its page.
@@ -188,6 +190,26 @@ TEST_F(CoreSetup, ARefusedShortcutIsLoggedAndSetUpGoesOn) {
     EXPECT_NE(app->state().get<orvenko::Core>(), nullptr);
     EXPECT_EQ(main->actions(), kMainShown);
     EXPECT_EQ(app->events(), kCoreReady);
+}
+
+// A desktop that asks the user answers after set-up; the answer is logged when it comes.
+TEST_F(CoreSetup, AShortcutDecidedLaterIsLoggedWhenItIs) {
+    LogCapture log("orvenko_core");
+    app->decide_shortcuts_later();
+
+    ASSERT_TRUE(run_setup());
+    EXPECT_EQ(app->events(), kCoreReady);
+    auto hotkey_lines = [&] {
+        std::vector<LogRecord> lines;
+        for (const auto& record : log.records())
+            if (record.text.starts_with("hotkey")) lines.push_back(record);
+        return lines;
+    };
+    EXPECT_TRUE(hotkey_lines().empty());
+
+    app->shortcuts()[0].on_outcome(orvenko::fail("the user declined it"));
+    EXPECT_EQ(hotkey_lines(),
+              (std::vector<LogRecord>{{spdlog::level::warn, "hotkey CmdOrCtrl+Shift+A failed: the user declined it"}}));
 }
 
 TEST_F(CoreSetup, QuickAddHidesWhenItLosesFocus) {

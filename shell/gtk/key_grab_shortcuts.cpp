@@ -1,7 +1,6 @@
-#include "shell/gtk/shortcuts.h"
+#include "shell/gtk/key_grab_shortcuts.h"
 
 #include <fmt/format.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <keybinder.h>
 
@@ -22,12 +21,11 @@ void on_key(const char* keys, void* data) {
 
 }  // namespace
 
-GlobalShortcuts::~GlobalShortcuts() {
+KeyGrabShortcuts::~KeyGrabShortcuts() {
     for (const auto& [keys, handler] : m_handlers) keybinder_unbind_all(keys.c_str());
 }
 
-orvenko::Result<void> GlobalShortcuts::add(const std::string& accelerator, std::function<void()> on_press) {
-    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default())) return orvenko::fail("global shortcuts need an X11 display");
+orvenko::Result<void> KeyGrabShortcuts::add(const std::string& accelerator, ShortcutPressed on_press) {
     auto keystring = gtk_accelerator(accelerator);
     guint key = 0;
     GdkModifierType mods{};

@@ -15,8 +15,12 @@
 
 namespace orvenko {
 
-// Shows the notification unless the setting "notifications" is exactly "0"; true when shown. Any
-// thread; it reads the one setting.
+// True when the user has switched notifications off: the setting "notifications" is exactly "0".
+// It silences the jobs' and the timers' notifications, never the test notification. Without a
+// database nothing is switched off. Any thread; it reads the one setting.
+bool notifications_switched_off(const Core& core);
+
+// Shows the notification unless notifications are switched off; true when shown. Any thread.
 bool notify(Core& core, std::shared_ptr<shell::App> app, std::string title, std::string body,
             std::optional<std::string> route);
 

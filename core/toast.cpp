@@ -55,6 +55,11 @@ void show_toast(std::shared_ptr<shell::App> app, std::string title, std::string 
                });
 }
 
+void show_test_toast(std::shared_ptr<shell::App> app, const Core& core) {
+    show_toast(std::move(app), std::string(core.product.brand),
+               "Notifications are working. Alerts will look like this.", "/");
+}
+
 void show_toast_with_action(std::shared_ptr<shell::App>, platform::NotificationKind kind, std::string title,
                             std::string body, std::function<void()> action) {
     send_toast(kind, std::move(title), std::move(body), std::move(action));

@@ -28,6 +28,10 @@ bool notify(Core& core, std::shared_ptr<shell::App> app, std::string title, std:
 // without one shows the main window. Any thread.
 void show_toast(std::shared_ptr<shell::App> app, std::string title, std::string body, std::optional<std::string> route);
 
+// The test notification: the brand and a fixed text, which a click follows to the main page. It is
+// shown also while notifications are switched off. Any thread.
+void show_test_toast(std::shared_ptr<shell::App> app, const Core& core);
+
 // A click runs `action`, on the UI thread; the action holds what it needs, the application handle
 // included. Any thread.
 void show_toast_with_action(std::shared_ptr<shell::App> app, platform::NotificationKind kind, std::string title,

@@ -18,6 +18,7 @@
 #include "platform/keep_awake.h"
 #include "platform/linux/answer_thread.h"
 #include "platform/linux/awake_grant.h"
+#include "platform/linux/dbus_call_timeout.h"
 #include "platform/linux/portal.h"
 
 namespace platform {
@@ -30,6 +31,7 @@ using orvenko::glib::GVariantPtr;
 
 using linux_desktop::Answer;
 using linux_desktop::AwakeGrant;
+using linux_desktop::kDbusCallTimeoutMs;
 using linux_desktop::kPortal;
 using linux_desktop::kPortalPath;
 using linux_desktop::kPortalRequest;
@@ -43,12 +45,10 @@ constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 
-constexpr int kCallTimeoutMs = 5000;
-
 GVariantPtr call(GDBusConnection* bus, const char* service, const char* path, const char* interface, const char* method,
                  GVariant* parameters, const GVariantType* answer, GError** error) {
     return GVariantPtr(g_dbus_connection_call_sync(bus, service, path, interface, method, parameters, answer,
-                                                   G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error));
+                                                   G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, nullptr, error));
 }
 
 // Running now, or started by the bus on the first call.

@@ -19,12 +19,14 @@
 #include "base/fatal.h"
 #include "base/glib_error.h"
 #include "base/glib_ptr.h"
+#include "platform/linux/dbus_call_timeout.h"
 #include "platform/linux/notification_icon.h"
 
 namespace platform {
 
 namespace {
 
+using linux_desktop::kDbusCallTimeoutMs;
 using orvenko::glib::GErrorPtr;
 using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
@@ -32,7 +34,6 @@ using orvenko::glib::GVariantPtr;
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 5000;
 // Signals for ids the program does not know yet, kept while a notification waits for its id.
 constexpr std::size_t kMostEarlySignals = 64;
 
@@ -233,7 +234,7 @@ void capabilities_answered(GObject* bus, GAsyncResult* result, PendingPtr pendin
     GObjectPtr<GDBusMessage> message(
         notify_message(pending->notification, capabilities && reads_markup(capabilities.get())));
     g_dbus_connection_send_message_with_reply(pending->bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                              kCallTimeoutMs, nullptr, nullptr, on_notify_answer, pending.get());
+                                              kDbusCallTimeoutMs, nullptr, nullptr, on_notify_answer, pending.get());
     (void)pending.release();
 }
 
@@ -247,7 +248,7 @@ void ask_capabilities(PendingPtr pending, GErrorPtr no_bus) {
     if (!pending->bus) return pending->fail(no_bus.get(), "no session bus");
     ClickTable::instance().listen_on(pending->bus.get());
     g_dbus_connection_call(pending->bus.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, on_capabilities,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, nullptr, on_capabilities,
                            pending.get());
     (void)pending.release();
 }

@@ -130,9 +130,4 @@ orvenko::Result<std::vector<std::string>> ArgType<std::vector<std::string>>::rea
     return texts;
 }
 
-orvenko::Result<Favorite> ArgType<Favorite>::read(const Json* value, std::string_view command, std::string_view key) {
-    if (value == nullptr) return orvenko::fail(missing_key(command, key));
-    return read_favorite(*value);
-}
-
 }  // namespace pavlune::args

@@ -14,13 +14,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/favorite.h"
 #include "base/error.h"
 #include "shell/shell.h"
 
 namespace pavlune::args {
 
-using pavlune::Favorite;
 using Json = nlohmann::ordered_json;
 
 // The JSON reader's words for a value found and a type expected.
@@ -68,11 +66,6 @@ template <>
 struct ArgType<std::vector<std::string>> {
     static orvenko::Result<std::vector<std::string>> read(const Json* value, std::string_view command,
                                                           std::string_view key);
-};
-
-template <>
-struct ArgType<Favorite> {
-    static orvenko::Result<Favorite> read(const Json* value, std::string_view command, std::string_view key);
 };
 
 // Parameter kinds.

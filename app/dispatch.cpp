@@ -10,6 +10,7 @@
 #include "app/args.h"
 #include "app/command_table.h"
 #include "app/commands.h"
+#include "app/favorite.h"
 #include "app/store.h"
 #include "app/timers.h"
 #include "base/fatal.h"

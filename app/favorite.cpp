@@ -111,4 +111,13 @@ orvenko::Result<Favorite> read_favorite(const Json& value) {
     return orvenko::fail(args::invalid_type(value, "struct Favorite"));
 }
 
+namespace args {
+
+orvenko::Result<Favorite> ArgType<Favorite>::read(const Json* value, std::string_view command, std::string_view key) {
+    if (value == nullptr) return orvenko::fail(missing_key(command, key));
+    return read_favorite(*value);
+}
+
+}  // namespace args
+
 }  // namespace pavlune

@@ -1,5 +1,6 @@
 #pragma once
-// A favourite recipe and a shopping-list item as the pages see them.
+// A favourite recipe and a shopping-list item as the pages see them, and the reader of a favourite
+// as a command's argument.
 
 #include <cstdint>
 #include <optional>
@@ -7,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/args.h"
 #include "base/error.h"
 
 namespace pavlune {
@@ -37,5 +39,15 @@ void append_json(std::string& out, const ShoppingItem& item);
 // Reads the `fav` argument: an object with keys, or an array in key order. The error is the detail
 // of the dispatcher's bad-argument text.
 orvenko::Result<Favorite> read_favorite(const nlohmann::ordered_json& value);
+
+namespace args {
+
+// The `fav` argument of a command: read_favorite, after the dispatcher's text for a missing key.
+template <>
+struct ArgType<Favorite> {
+    static orvenko::Result<Favorite> read(const Json* value, std::string_view command, std::string_view key);
+};
+
+}  // namespace args
 
 }  // namespace pavlune

@@ -77,8 +77,7 @@ void Timers::countdown_finished(const std::shared_ptr<shell::App>& app, std::uin
     payload["step"] = step;
     app->emit(orvenko::events::kTimerDone, payload);
     auto core = app->state().get<orvenko::Core>();
-    const bool switched_off = core && core->db && core->db->get_setting_or("notifications", "1") == "0";
-    if (switched_off) return;
+    if (core && orvenko::notifications_switched_off(*core)) return;
     orvenko::show_toast_with_action(app, platform::NotificationKind::TimerDone,
                                     fmt::format("\u23f2 Timer done \u2014 step {}", std::uint64_t(step) + 1), label,
                                     [app] { orvenko::show_window(*app, "cook"); });

@@ -18,7 +18,7 @@ thread_local const PlaceOnRecord* innermost = nullptr;
 // How the line is written, prepared when the handler is installed: at the end the thread may hold
 // the logging facility's lock or a sink's, and memory may have run out. Written once, on the first
 // thread, before any other thread exists.
-constinit log::PreparedErrorRecord end_record("orvenko_core");
+constinit log::PreparedErrorRecord end_record(log::kCoreTarget);
 
 // What the exception says; the text lives as long as `thrown` holds the exception.
 std::string_view thrown_text(const std::exception_ptr& thrown) noexcept {
@@ -71,7 +71,7 @@ void end_process(Where where, const std::exception_ptr& thrown) noexcept {
 }
 
 void install_terminate_handler() {
-    end_record = log::PreparedErrorRecord::of("orvenko_core");
+    end_record = log::PreparedErrorRecord::of(log::kCoreTarget);
     std::set_terminate(on_terminate);
 }
 

@@ -15,6 +15,10 @@
 
 namespace orvenko::log {
 
+// The target of the core and the shell, as the filter names it; the core's services log under
+// targets of their own below it, e.g. "orvenko_core::toast".
+inline constexpr std::string_view kCoreTarget = "orvenko_core";
+
 // Installs the facility from the environment. A second call keeps the installed one.
 void install();
 

@@ -40,10 +40,7 @@ void window_hide(shell::App& app, const std::string& label) {
 
 void keep_awake(bool on) { set_keep_awake(on); }
 
-void test_toast(std::shared_ptr<shell::App> app, const Core& core) {
-    show_toast(std::move(app), std::string(core.product.brand),
-               "Notifications are working. Alerts will look like this.", "/");
-}
+void test_toast(std::shared_ptr<shell::App> app, const Core& core) { show_test_toast(std::move(app), core); }
 
 namespace {
 

@@ -61,7 +61,7 @@ void on_second_instance(const std::shared_ptr<shell::App>& app, const std::vecto
                         const std::shared_ptr<const DeepLinkHandler>& on_deep_link) {
     // A lone link of the program's scheme is announced, and so followed, here already.
     if (auto* links = app->deep_links()) links->take_arguments(args);
-    log::target("orvenko_core").info("second instance: {}", quoted_list(args));
+    log::target(log::kCoreTarget).info("second instance: {}", quoted_list(args));
     show_main(*app);
     if (!on_deep_link || args.size() < 2) return;
     for (auto arg = args.begin() + 1; arg != args.end(); ++arg)

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "core/core.h"
+#include "core/toast.h"
 
 namespace orvenko {
 
@@ -59,7 +60,7 @@ asio::awaitable<void> daily_loop(std::shared_ptr<shell::App> app, JobSpec job, D
     for (;;) {
         co_await clock->sleep(kDailyCheckEvery);
         auto core = app->state().get<Core>();
-        if (!core || core->db->get_setting("notifications") == "0") continue;
+        if (!core || notifications_switched_off(*core)) continue;
         auto due = claim_daily_run(*core, job.name, schedule, clock->now());
         if (!due) continue;
         jobs_log().info("job {} (daily {})", job.name, *due);

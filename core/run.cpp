@@ -41,7 +41,7 @@ void core_run(AppSpec spec, config::AppContext configuration, ConfigureBuilder c
 
     auto application = builder->build(configuration);
     if (!application) {
-        log::target("orvenko_core").error("startup failed: {}", application.error().message);
+        log::target(log::kCoreTarget).error("startup failed: {}", application.error().message);
         if (application.error().is(Code::NoDisplay)) {
             // Nothing could show a dialog, and the web-view runtime is not at fault: one line for
             // whoever started the program from a terminal, whatever the log filter lets through.

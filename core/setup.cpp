@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-spdlog::logger& core_log() { return log::target("orvenko_core"); }
+spdlog::logger& core_log() { return log::target(log::kCoreTarget); }
 
 // The data folder holds the browser link's token and the user's lists: only the user may read it.
 // What this start made is made so; what an earlier one left open to others is tightened, with one

@@ -35,9 +35,11 @@ void send_toast(platform::NotificationKind kind, std::string title, std::string 
 
 }  // namespace
 
+bool notifications_switched_off(const Core& core) { return core.db && core.db->get_setting("notifications") == "0"; }
+
 bool notify(Core& core, std::shared_ptr<shell::App> app, std::string title, std::string body,
             std::optional<std::string> route) {
-    if (core.db && core.db->get_setting("notifications") == "0") return false;
+    if (notifications_switched_off(core)) return false;
     show_toast(std::move(app), std::move(title), std::move(body), std::move(route));
     return true;
 }
@@ -51,6 +53,11 @@ void show_toast(std::shared_ptr<shell::App> app, std::string title, std::string 
                    else
                        show_main(*app);
                });
+}
+
+void show_test_toast(std::shared_ptr<shell::App> app, const Core& core) {
+    show_toast(std::move(app), std::string(core.product.brand),
+               "Notifications are working. Alerts will look like this.", "/");
 }
 
 void show_toast_with_action(std::shared_ptr<shell::App>, platform::NotificationKind kind, std::string title,

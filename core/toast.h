@@ -15,14 +15,22 @@
 
 namespace orvenko {
 
-// Shows the notification unless the setting "notifications" is exactly "0"; true when shown. Any
-// thread; it reads the one setting.
+// True when the user has switched notifications off: the setting "notifications" is exactly "0".
+// It silences the jobs' and the timers' notifications, never the test notification. Without a
+// database nothing is switched off. Any thread; it reads the one setting.
+bool notifications_switched_off(const Core& core);
+
+// Shows the notification unless notifications are switched off; true when shown. Any thread.
 bool notify(Core& core, std::shared_ptr<shell::App> app, std::string title, std::string body,
             std::optional<std::string> route);
 
 // A message (a job's idea, the test notification). A click follows the route (navigate_to), or
 // without one shows the main window. Any thread.
 void show_toast(std::shared_ptr<shell::App> app, std::string title, std::string body, std::optional<std::string> route);
+
+// The test notification: the brand and a fixed text, which a click follows to the main page. It is
+// shown also while notifications are switched off. Any thread.
+void show_test_toast(std::shared_ptr<shell::App> app, const Core& core);
 
 // A click runs `action`, on the UI thread; the action holds what it needs, the application handle
 // included. Any thread.

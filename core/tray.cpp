@@ -7,9 +7,9 @@
 #include "base/log.h"
 #include "base/weak_hold.h"
 #include "config/asset_table.h"
-#include "core/commands.h"
 #include "core/desktop_identity.h"
 #include "core/startup.h"
+#include "core/toast.h"
 
 namespace orvenko {
 
@@ -99,8 +99,7 @@ void on_tray_menu(const std::shared_ptr<shell::App>& app, platform::Tray& menu, 
     } else if (id == "ext") {
         (void)app->open_url(extension_url(core->product.base, "/extension"));
     } else if (id == "test") {
-        // Shown whatever the "notifications" setting says.
-        commands::test_toast(app, *core);
+        show_test_toast(app, *core);
     } else if (id == kAutostart) {
         switch_autostart(*core, menu);
     } else if (id == "quit") {

@@ -30,7 +30,7 @@ void Bridge::on_message(const std::shared_ptr<App>& app, const BridgeMessage& me
     }
     std::string name = (*parsed)["cmd"].get<std::string>();
     std::string label(message.label);
-    orvenko::log::target("orvenko_core").debug("page call {} from window {}", name, label);
+    orvenko::log::target(orvenko::log::kCoreTarget).debug("page call {} from window {}", name, label);
     Json args = parsed->contains("args") ? std::move((*parsed)["args"]) : Json::object();
     if (name.starts_with("shell:")) {
         m_shell_commands.run(*app, label, std::string_view(name).substr(6), args, std::move(responder));
@@ -49,7 +49,7 @@ void Bridge::on_stray_message(std::string_view label, std::shared_ptr<Responder:
 
 void Bridge::log_refusal(std::string_view label) {
     if (!m_refusals_logged.emplace(label).second) return;
-    orvenko::log::target("orvenko_core")
+    orvenko::log::target(orvenko::log::kCoreTarget)
         .warn("bridge of window {} refused a message that did not come from its page's bridge", label);
 }
 

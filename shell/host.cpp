@@ -17,7 +17,7 @@ constexpr int kExitSetupFailed = 101;
 // A later launch that could neither hand over nor safely run beside the instance that holds the name.
 constexpr int kExitHandOverFailed = 2;
 
-spdlog::logger& shell_log() { return orvenko::log::target("orvenko_core"); }
+spdlog::logger& shell_log() { return orvenko::log::target(orvenko::log::kCoreTarget); }
 
 UrlOpener url_opener(const Facilities& facilities, const config::Grants& grants, Backend& backend) {
     if (!facilities.url_opener) return {};

@@ -17,7 +17,7 @@ namespace {
 // Three windows need a few hundred bytes; the bounds leave room for labels of older versions.
 constexpr orvenko::JsonLimits kFileLimits{.max_bytes = 64 * 1024, .max_depth = 8};
 
-spdlog::logger& shell_log() { return orvenko::log::target("orvenko_core"); }
+spdlog::logger& shell_log() { return orvenko::log::target(orvenko::log::kCoreTarget); }
 
 // A number that no int holds is as good as absent: narrowed, it would be another number.
 std::optional<int> read_int(const nlohmann::json& object, const char* key) {

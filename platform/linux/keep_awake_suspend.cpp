@@ -13,6 +13,7 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
+#include "base/dbus_call_timeout.h"
 #include "base/glib_error.h"
 #include "base/glib_portal.h"
 #include "base/glib_ptr.h"
@@ -31,6 +32,7 @@ using orvenko::glib::GVariantPtr;
 using linux_desktop::Answer;
 using linux_desktop::AwakeGrant;
 using linux_desktop::Wait;
+using orvenko::glib::kDbusCallTimeoutMs;
 using orvenko::glib::kPortal;
 using orvenko::glib::kPortalPath;
 using orvenko::glib::kPortalRequest;
@@ -43,12 +45,10 @@ constexpr const char* kLogind = "org.freedesktop.login1";
 constexpr const char* kLogindPath = "/org/freedesktop/login1";
 constexpr const char* kLogindManager = "org.freedesktop.login1.Manager";
 
-constexpr int kCallTimeoutMs = 5000;
-
 GVariantPtr call(GDBusConnection* bus, const char* service, const char* path, const char* interface, const char* method,
                  GVariant* parameters, const GVariantType* answer, GError** error) {
     return GVariantPtr(g_dbus_connection_call_sync(bus, service, path, interface, method, parameters, answer,
-                                                   G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, error));
+                                                   G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, nullptr, error));
 }
 
 // Running now, or started by the bus on the first call.

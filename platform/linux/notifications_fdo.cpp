@@ -15,6 +15,7 @@
 
 #include <gio/gio.h>
 
+#include "base/dbus_call_timeout.h"
 #include "base/escape.h"
 #include "base/fatal.h"
 #include "base/glib_error.h"
@@ -28,11 +29,11 @@ namespace {
 using orvenko::glib::GErrorPtr;
 using orvenko::glib::GObjectPtr;
 using orvenko::glib::GVariantPtr;
+using orvenko::glib::kDbusCallTimeoutMs;
 
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 5000;
 // Signals for ids the program does not know yet, kept while a notification waits for its id.
 constexpr std::size_t kMostEarlySignals = 64;
 
@@ -233,7 +234,7 @@ void capabilities_answered(GObject* bus, GAsyncResult* result, PendingPtr pendin
     GObjectPtr<GDBusMessage> message(
         notify_message(pending->notification, capabilities && reads_markup(capabilities.get())));
     g_dbus_connection_send_message_with_reply(pending->bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                              kCallTimeoutMs, nullptr, nullptr, on_notify_answer, pending.get());
+                                              kDbusCallTimeoutMs, nullptr, nullptr, on_notify_answer, pending.get());
     (void)pending.release();
 }
 
@@ -247,7 +248,7 @@ void ask_capabilities(PendingPtr pending, GErrorPtr no_bus) {
     if (!pending->bus) return pending->fail(no_bus.get(), "no session bus");
     ClickTable::instance().listen_on(pending->bus.get());
     g_dbus_connection_call(pending->bus.get(), kService, kPath, kInterface, "GetCapabilities", nullptr,
-                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, on_capabilities,
+                           G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, nullptr, on_capabilities,
                            pending.get());
     (void)pending.release();
 }

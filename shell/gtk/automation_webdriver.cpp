@@ -26,9 +26,9 @@ namespace {
 void hold_ui_thread_if_asked(const char* variable) {
     const char* seconds = g_getenv(variable);
     if (seconds == nullptr) return;
-    orvenko::log::target("orvenko_core").info("holding the UI thread for {} s", seconds);
+    orvenko::log::target(orvenko::log::kCoreTarget).info("holding the UI thread for {} s", seconds);
     std::this_thread::sleep_for(std::chrono::seconds(std::atoi(seconds)));
-    orvenko::log::target("orvenko_core").info("UI thread released");
+    orvenko::log::target(orvenko::log::kCoreTarget).info("UI thread released");
 }
 
 // Answers each automation session with the program's identity and the view `main_view` gives.

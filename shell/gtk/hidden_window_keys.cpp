@@ -16,19 +16,16 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 gint HiddenWindowKeys::on_key(GtkWidget* grab_widget, GdkEventKey* event, gpointer data) {
     return orvenko::fatal::run_or_end({"callback", "key of a hidden window"}, [&]() -> gint {
+        // Only presses GTK is about to drop: those of this view's window while it is not on the
+        // screen, where the view holds the window's focus, as it does whenever WebKit sends one back.
+        if (event->type != GDK_KEY_PRESS) return FALSE;
         auto* view = GTK_WIDGET(static_cast<HiddenWindowKeys*>(data)->m_view);
         GtkWidget* window = gtk_widget_get_toplevel(view);
-        // Only events GTK is about to drop: those of this view's window while it is not on the
-        // screen, where the view holds the window's focus, as it does whenever WebKit sends one back.
         if (!GTK_IS_WINDOW(window) || gtk_widget_get_toplevel(grab_widget) != window) return FALSE;
         if (event->window == nullptr || gdk_window_is_viewable(event->window)) return FALSE;
         if (gtk_window_get_focus(GTK_WINDOW(window)) != view) return FALSE;
         // Past the window and its key bindings, which a hidden window has no use for.
-        auto* view_class = GTK_WIDGET_GET_CLASS(view);
-        if (event->type == GDK_KEY_PRESS)
-            view_class->key_press_event(view, event);
-        else
-            view_class->key_release_event(view, event);
+        GTK_WIDGET_GET_CLASS(view)->key_press_event(view, event);
         return TRUE;
     });
 }

@@ -14,7 +14,7 @@ namespace {
 
 void on_key(const char* keys, void* data) {
     orvenko::fatal::run_or_end({"callback", "global shortcut"}, [&] {
-        orvenko::log::target("orvenko_core").debug("shortcut pressed: {}", keys);
+        orvenko::log::target(orvenko::log::kCoreTarget).debug("shortcut pressed: {}", keys);
         (*static_cast<std::function<void()>*>(data))();
     });
 }

@@ -89,7 +89,7 @@ void remove_what_would_hold_up_the_web_view(std::initializer_list<std::filesyste
     for (const auto& folder : folders)
         std::ranges::move(orvenko::remove_special_files(folder, 4096, 12), std::back_inserter(removed));
     if (removed.empty()) return;
-    auto& log = orvenko::log::target("orvenko_core");
+    auto& log = orvenko::log::target(orvenko::log::kCoreTarget);
     if (removed.size() == 1)
         log.warn("website data: removed {}, which is neither a file nor a folder and would hold up the web view",
                  removed.front().string());
@@ -193,7 +193,7 @@ gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 void PageView::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
     orvenko::fatal::run_or_end({"callback", "web process ended"}, [&] {
         auto* self = static_cast<PageView*>(data);
-        orvenko::log::target("orvenko_core")
+        orvenko::log::target(orvenko::log::kCoreTarget)
             .warn("web process of window {} ended ({}); loading its page again", self->m_label,
                   reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                   : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"

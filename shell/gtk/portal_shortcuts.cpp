@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "base/dbus_call_timeout.h"
 #include "base/fatal.h"
 #include "base/glib_portal.h"
 #include "shell/gtk/accelerator.h"
@@ -13,14 +14,13 @@ namespace {
 using orvenko::glib::DBusSubscription;
 using orvenko::glib::GErrorPtr;
 using orvenko::glib::GVariantPtr;
+using orvenko::glib::kDbusCallTimeoutMs;
 using orvenko::glib::kPortal;
 using orvenko::glib::kPortalPath;
 using orvenko::glib::Unsubscribe;
 
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRegistry = "org.freedesktop.host.portal.Registry";
-// A peer that has not answered a call by then is taken to be stuck.
-constexpr int kCallTimeoutMs = 5000;
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
@@ -117,7 +117,7 @@ void PortalShortcuts::on_bus(GObject*, GAsyncResult* result, gpointer data) {
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_dbus_connection_call(bus, kPortal, kPortalPath, kRegistry, "Register",
                                g_variant_new("(sa{sv})", self->m_app_id.c_str(), &options), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, self->m_cancel.get(), on_registered, self);
+                               G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, self->m_cancel.get(), on_registered, self);
     });
 }
 
@@ -146,7 +146,7 @@ void PortalShortcuts::create_session() {
     const auto session_token = orvenko::glib::portal_token("shortcuts");
     await_response(token);
     m_session_deadline = orvenko::glib::SourceOwner(g_timeout_add(
-        kCallTimeoutMs,
+        kDbusCallTimeoutMs,
         +[](gpointer data) -> gboolean {
             orvenko::fatal::run_or_end({"callback", "portal session deadline"}, [data] {
                 auto* self = static_cast<PortalShortcuts*>(data);
@@ -159,7 +159,7 @@ void PortalShortcuts::create_session() {
         this));
     g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "CreateSession",
                            g_variant_new("(@a{sv})", options_with_token(token, session_token.c_str())),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, m_cancel.get(),
+                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(),
                            on_session_requested, this);
 }
 
@@ -228,7 +228,7 @@ void PortalShortcuts::bind() {
     g_dbus_connection_call(
         m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
         g_variant_new("(oa(sa{sv})s@a{sv})", m_session.c_str(), &shortcuts, "", options_with_token(token)),
-        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, m_cancel.get(), on_bind_requested, this);
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(), on_bind_requested, this);
 }
 
 void PortalShortcuts::on_bind_requested(GObject* bus, GAsyncResult* result, gpointer data) {

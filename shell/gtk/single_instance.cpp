@@ -73,7 +73,7 @@ orvenko::Result<SingleInstance::Outcome> SingleInstance::claim(int argc, char** 
     orvenko::glib::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     if (!bus) {
         orvenko::glib::GErrorPtr error(raw);
-        orvenko::log::target("orvenko_core")
+        orvenko::log::target(orvenko::log::kCoreTarget)
             .warn("single instance unavailable ({}); running on its own", orvenko::glib_error(error.get()).message);
         g_application_set_flags(m_application,
                                 GApplicationFlags(g_application_get_flags(m_application) | G_APPLICATION_NON_UNIQUE));

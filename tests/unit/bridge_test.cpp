@@ -2,6 +2,7 @@
 // shell answers itself, and that each gets exactly one reply.
 
 #include "shell/bridge.h"
+#include "base/log.h"
 #include "tests/support/command_call.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_app.h"
@@ -134,7 +135,7 @@ TEST_F(BridgeTest, ShellNamesAreAnsweredByTheShellAndNeverReachTheApplication) {
 }
 
 TEST_F(BridgeTest, StrayMessagesAreRefusedAndLoggedOncePerWindow) {
-    test_support::LogCapture log("orvenko_core");
+    test_support::LogCapture log(orvenko::log::kCoreTarget);
     std::vector<std::shared_ptr<test_support::ReplySink>> sinks;
     for (std::string_view label : {"main", "main", "cook"}) {
         sinks.push_back(std::make_shared<test_support::ReplySink>());

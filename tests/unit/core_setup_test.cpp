@@ -3,6 +3,7 @@
 
 #include "app/app_spec.h"
 #include "app/dispatch.h"
+#include "base/log.h"
 #include "config/app_context.h"
 #include "core/setup.h"
 #include "core/sqlite.h"
@@ -100,7 +101,7 @@ TEST_F(CoreSetup, ReusesAnExistingDataFolder) {
 TEST_F(CoreSetup, TheDataFolderAndTheDatabaseAreTheUsersAlone) {
     namespace fs = std::filesystem;
     {
-        LogCapture first_run("orvenko_core");
+        LogCapture first_run(orvenko::log::kCoreTarget);
         ASSERT_TRUE(run_setup());
         EXPECT_EQ(fs::status(data_dir).permissions(), fs::perms::owner_all);
         EXPECT_EQ(fs::status(data_dir / "orvenko.sqlite").permissions(),
@@ -115,7 +116,7 @@ TEST_F(CoreSetup, TheDataFolderAndTheDatabaseAreTheUsersAlone) {
     // A folder an earlier program left open.
     fs::permissions(data_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
-    LogCapture log("orvenko_core");
+    LogCapture log(orvenko::log::kCoreTarget);
 
     ASSERT_TRUE(run_setup());
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, MinimizedSwitch,
                                            ArgsCase{{"pavlune", "-minimized"}, kMainShown}));
 
 TEST_F(CoreSetup, RegistersTheQuickAddShortcut) {
-    LogCapture log("orvenko_core");
+    LogCapture log(orvenko::log::kCoreTarget);
 
     ASSERT_TRUE(run_setup());
 
@@ -180,7 +181,7 @@ TEST_F(CoreSetup, RegistersTheQuickAddShortcut) {
 }
 
 TEST_F(CoreSetup, ARefusedShortcutIsLoggedAndSetUpGoesOn) {
-    LogCapture log("orvenko_core");
+    LogCapture log(orvenko::log::kCoreTarget);
     app->refuse_shortcuts("keys held by another program");
 
     ASSERT_TRUE(run_setup());

@@ -6,6 +6,7 @@
 
 #include "app/app_spec.h"
 #include "app/dispatch.h"
+#include "base/log.h"
 #include "tests/support/command_call.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/recording_app.h"
@@ -106,7 +107,7 @@ TEST(ParseDeepLink, AcceptsTheProgramsSchemeOnlyAndNormalisesTheLink) {
 TEST_F(FollowingLinks, ASecondLaunchWithALoneLinkFollowsItTwice) {
     auto handler = pavlune::make_app_spec().on_deep_link;
     app->deep_links()->listen(orvenko::deep_link_listener(app, handler));
-    test_support::LogCapture core_log("orvenko_core");
+    test_support::LogCapture core_log(orvenko::log::kCoreTarget);
     test_support::LogCapture app_log("pavlune_lib");
 
     orvenko::on_second_instance(app, {"pavlune", "orvenko-pavlune://recipe?id=52772"}, handler);

@@ -1,6 +1,7 @@
 // The window-state file: what a save writes is what a load gives back, limited to the kinds asked for.
 
 #include "shell/window_state.h"
+#include "base/log.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, WindowStateKinds,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(WindowStateFile, AMissingFileGivesNoStateAndNoWarning) {
-    LogCapture log("orvenko_core");
+    LogCapture log(orvenko::log::kCoreTarget);
 
     EXPECT_TRUE(load_window_states(file, kBoth).empty());
     EXPECT_TRUE(log.records().empty());
@@ -176,7 +177,7 @@ class BadWindowStateFile : public WindowStateFile, public ::testing::WithParamIn
 TEST_P(BadWindowStateFile, IsIgnoredWithOneWarningAndReplacedAtTheNextSave) {
     std::filesystem::create_directories(file.parent_path());
     GetParam().make(file);
-    LogCapture log("orvenko_core");
+    LogCapture log(orvenko::log::kCoreTarget);
 
     auto loaded = load_without_hanging(file);
 

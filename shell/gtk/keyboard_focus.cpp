@@ -59,6 +59,16 @@ KeyboardFocus::KeyboardFocus(GtkWindow* window, Changed on_changed)
         if (gtk_widget_get_realized(GTK_WIDGET(window))) watch_x_events();
     } else {
         m_active_signal = orvenko::glib::connect_signal(window, "notify::is-active", on_active_changed, this);
+        m_unmap_signal = orvenko::glib::connect_signal(
+            window, "unmap",
+            +[](GtkWidget*, gpointer data) {
+                orvenko::fatal::run_or_end({"callback", "window unmapped"}, [data] {
+                    auto* self = static_cast<KeyboardFocus*>(data);
+                    self->m_settling.reset();
+                    self->set(false);
+                });
+            },
+            this);
     }
 }
 
@@ -66,6 +76,8 @@ KeyboardFocus::~KeyboardFocus() {
     m_realize_signal.disconnect();
     m_unrealize_signal.disconnect();
     m_active_signal.disconnect();
+    m_unmap_signal.disconnect();
+    m_settling.reset();
     forget_x_window();
 }
 

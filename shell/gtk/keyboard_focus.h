@@ -5,8 +5,9 @@
 // like leaving the window. On X11 this follows the server's focus events and skips those that a
 // grab or its release causes; elsewhere it follows "is-active", where a loss counts only if it
 // lasts past the events that came with it: a Wayland compositor that gains a keyboard (one plugged
-// in, or a virtual one) tells the focused window that it left and came back, both at once. UI
-// thread.
+// in, or a virtual one) tells the focused window that it left and came back, both at once. A window
+// that hides loses the focus there and then: the compositor's word of it may come only after the
+// window was shown again. UI thread.
 
 #include <functional>
 
@@ -47,6 +48,7 @@ private:
     orvenko::glib::SignalConnection m_realize_signal;
     orvenko::glib::SignalConnection m_unrealize_signal;
     orvenko::glib::SignalConnection m_active_signal;
+    orvenko::glib::SignalConnection m_unmap_signal;
     // Looks at "is-active" again once the events at hand are handled.
     orvenko::glib::SourceOwner m_settling;
 };

@@ -135,14 +135,15 @@ void PageWindow::perform(WindowOp op) {
 
 // A window that the user summoned from another program shows the desktop's activation token, or the
 // time of the act, so that the compositor lets it take the keyboard. GTK hands a token to the
-// compositor as the window's startup id.
+// compositor as the window's startup id, and asks it to activate the shown window with it there and
+// then; presenting on top would only ask again with a token of GTK's own, which no compositor that
+// guards the focus honours.
 void PageWindow::present() {
     GtkWindow* window = m_window.get();
     auto act = m_activations.take();
     if (!act) return gtk_window_present(window);
     if (act->token.empty()) return gtk_window_present_with_time(window, act->timestamp);
     gtk_window_set_startup_id(window, act->token.c_str());
-    gtk_window_present(window);
 }
 
 void PageWindow::begin_move_drag() {

@@ -5,6 +5,7 @@
 #include "base/dbus_call_timeout.h"
 #include "base/fatal.h"
 #include "base/glib_portal.h"
+#include "base/log.h"
 #include "shell/gtk/accelerator.h"
 
 namespace shell::gtk {
@@ -204,8 +205,10 @@ void PortalShortcuts::session_answered(guint32 response, GVariant* results) {
             fmt::format("the desktop portal opened no session for global shortcuts (response {})", response));
     m_session = session;
     m_activated = DBusSubscription(
-        g_dbus_connection_signal_subscribe(m_bus.get(), kPortal, kGlobalShortcuts, "Activated", kPortalPath,
-                                           m_session.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr),
+        // The session is the signal's first argument, an object path, which a bus matches only as
+        // a prefix: on_activated compares it whole.
+        g_dbus_connection_signal_subscribe(m_bus.get(), kPortal, kGlobalShortcuts, "Activated", kPortalPath, nullptr,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr),
         Unsubscribe{orvenko::glib::retain(m_bus.get())});
     bind();
 }
@@ -282,7 +285,7 @@ void PortalShortcuts::bind_answered(guint32 response, GVariant* results) {
 void PortalShortcuts::on_activated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                    GVariant* parameters, gpointer data) {
     orvenko::fatal::run_or_end({"callback", "global shortcut"}, [&] {
-        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ost@a{sv})"))) return;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) return;
         auto* self = static_cast<PortalShortcuts*>(data);
         const char* session = nullptr;
         const char* id = nullptr;
@@ -295,6 +298,7 @@ void PortalShortcuts::on_activated(GDBusConnection*, const gchar*, const gchar*,
         UserActivation act{.token = {}, .timestamp = static_cast<std::uint32_t>(timestamp)};
         const char* token = nullptr;
         if (g_variant_lookup(options.get(), "activation_token", "&s", &token)) act.token = token;
+        orvenko::log::target(orvenko::log::kCoreTarget).debug("shortcut pressed: {}", id);
         const auto scope = self->m_activations.during(std::move(act));
         bound->second();
     });

@@ -112,6 +112,15 @@ bool press_until_heard(AppProcess& app, const std::string& keys) {
     return false;
 }
 
+std::vector<std::string> stored_shopping_items(const AppProcess& app) {
+    auto database = app.data_home() / "com.orvenko.pavlune" / "orvenko.sqlite";
+    std::istringstream lines(
+        shell_output("sqlite3 '" + database.string() + "' 'select text from shopping_items order by id'"));
+    std::vector<std::string> items;
+    for (std::string line; std::getline(lines, line);) items.push_back(line);
+    return items;
+}
+
 std::string shell_output(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -55,6 +55,9 @@ private:
     std::filesystem::path m_log_file;
 };
 
+// The texts of the program's shopping list, oldest first, as its database holds them.
+std::vector<std::string> stored_shopping_items(const AppProcess& app);
+
 // Runs a command line through the shell and returns what it printed on stdout (trimmed).
 std::string shell_output(const std::string& command);
 

@@ -19,6 +19,7 @@
 #include "bus_service.h"
 #include "recording_notifications.h"
 #include "tray_host.h"
+#include "tray_icon.h"
 #include "x11.h"
 
 namespace test_support {
@@ -30,65 +31,6 @@ constexpr const char* kMain = "Pavlune";
 constexpr const char* kQuickAdd = "Pavlune — Add to list";
 constexpr const char* kReady = "hotkey registered: CmdOrCtrl+Shift+A";
 constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
-
-using Variant = orvenko::glib::GVariantPtr;
-
-// What a host does with the icon: reads its properties and menu, and clicks.
-class Host {
-public:
-    explicit Host(std::string service) : m_service(std::move(service)) {
-        m_bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    }
-    ~Host() { g_object_unref(m_bus); }
-
-    Variant call(const char* path, const char* interface, const char* method, GVariant* parameters) {
-        GError* error = nullptr;
-        Variant reply(g_dbus_connection_call_sync(m_bus, m_service.c_str(), path, interface, method, parameters,
-                                                  nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error));
-        if (error) {
-            ADD_FAILURE() << method << ": " << error->message;
-            g_error_free(error);
-        }
-        return reply;
-    }
-    Variant property(const char* name) {
-        auto reply = call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
-                          g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
-        GVariant* value = nullptr;
-        if (reply) g_variant_get(reply.get(), "(v)", &value);
-        return Variant(value);
-    }
-    std::string text_property(const char* name) {
-        auto value = property(name);
-        return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)
-                   ? g_variant_get_string(value.get(), nullptr)
-                   : "";
-    }
-    void item_method(const char* method) {
-        call("/StatusNotifierItem", "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", 10, 10));
-    }
-
-    std::vector<TrayMenuEntry> menu() {
-        std::string error;
-        auto entries = read_tray_menu(m_bus, m_service, menu_path(), error);
-        if (!entries) ADD_FAILURE() << "GetLayout: " << error;
-        return entries.value_or(std::vector<TrayMenuEntry>{});
-    }
-    void click(const std::string& text) {
-        auto id = tray_entry_id(menu(), text);
-        if (!id) ADD_FAILURE() << "no menu entry " << text;
-        call(menu_path().c_str(), "com.canonical.dbusmenu", "Event", tray_click_parameters(id.value_or(-1)));
-    }
-
-private:
-    std::string menu_path() {
-        auto value = property("Menu");
-        return value ? g_variant_get_string(value.get(), nullptr) : "/";
-    }
-
-    std::string m_service;
-    GDBusConnection* m_bus;
-};
 
 class Tray : public ::testing::Test {
 protected:
@@ -126,7 +68,7 @@ protected:
 TEST_F(Tray, ShowsItsIconAndMenuInOrderWithTheirTexts) {
     RecordingWatcher watcher;
     auto app = start();
-    Host host(registered(watcher));
+    TrayIcon host(registered(watcher));
 
     EXPECT_EQ(host.text_property("Id"), "main");
     EXPECT_EQ(host.text_property("Title"), "Pavlune");
@@ -151,7 +93,7 @@ TEST_F(Tray, ShowsItsIconAndMenuInOrderWithTheirTexts) {
 TEST_F(Tray, ALeftClickShowsTheMainWindowAndTheMenuButtonShowsNothing) {
     RecordingWatcher watcher;
     auto app = start();
-    Host host(registered(watcher));
+    TrayIcon host(registered(watcher));
     host.item_method("ContextMenu");
     std::this_thread::sleep_for(500ms);
     EXPECT_FALSE(window_visible(kMain));
@@ -174,7 +116,7 @@ TEST_F(Tray, TheTestItemSendsTheTestNotificationWithTheProgramsIcon) {
         RecordingWatcher watcher;
         RecordingNotificationServer notifications;
         auto app = start({"--minimized"}, {}, data_home);
-        Host host(registered(watcher));
+        TrayIcon host(registered(watcher));
         host.click("Send a test notification");
         ASSERT_TRUE(eventually([&] { return notifications.calls().size() == 1; })) << app->log();
         const auto call = notifications.calls()[0];
@@ -193,7 +135,7 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
     RecordingWatcher watcher;
     {
         auto app = start();
-        Host host(registered(watcher));
+        TrayIcon host(registered(watcher));
         host.click("Start at login");
         EXPECT_TRUE(eventually([&] { return fs::exists(entry); }));
         EXPECT_EQ(host.menu().at(4).text, "[x] Start at login");
@@ -206,7 +148,7 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
         fs::create_directories(entry.parent_path());
         std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Pavlune\nExec=/bin/true\n";
         auto app = start();
-        Host host(registered(watcher, 2));
+        TrayIcon host(registered(watcher, 2));
         EXPECT_EQ(host.menu().at(4).text, "[x] Start at login") << app->log();
     }
     fs::remove_all(config_home);
@@ -214,7 +156,7 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
         // The autostart folder cannot be made: the warning, and the mark goes back.
         std::ofstream(config_home.string()) << "not a folder";
         auto app = start();
-        Host host(registered(watcher, 3));
+        TrayIcon host(registered(watcher, 3));
         host.click("Start at login");
         EXPECT_TRUE(app->wait_for_log("autostart: cannot create " + (config_home / "autostart").string()))
             << app->log();
@@ -225,7 +167,7 @@ TEST_F(Tray, TheCheckItemSwitchesStartAtLoginAndRevertsWhenItFails) {
 TEST_F(Tray, ExitEndsTheProgramWithZeroAndSavesTheWindowState) {
     RecordingWatcher watcher;
     auto app = start({});
-    Host host(registered(watcher));
+    TrayIcon host(registered(watcher));
     auto state_file = app->data_home() / "com.orvenko.pavlune" / ".window-state.json";
     ASSERT_FALSE(fs::exists(state_file));
     host.click("Exit");
@@ -241,7 +183,7 @@ TEST_F(Tray, ExitWritesTheWindowStateAfreshWhereTheStartFoundAFifo) {
     ASSERT_EQ(mkfifo(state_file.c_str(), 0600), 0);
     AppProcess app({.env = {{"XDG_CONFIG_HOME", config_home.string()}}, .data_home = data_home});
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
-    Host host(registered(watcher));
+    TrayIcon host(registered(watcher));
 
     host.click("Exit");
 
@@ -281,7 +223,7 @@ TEST_F(Tray, ExitSavesAHiddenWindowWhereItWasLastShownAndOneNeverShownAsItWasRes
     std::ofstream(state_file) << nlohmann::json{{"cook", cook}}.dump();
     {
         auto app = start({}, {}, data_home);
-        Host host(registered(watcher));
+        TrayIcon host(registered(watcher));
         ASSERT_TRUE(eventually([] { return window_visible(kMain); })) << app->log();
         auto quick_add = toggle_quick_add(*app);
         ASSERT_FALSE(quick_add.empty()) << app->log();
@@ -318,7 +260,7 @@ TEST_F(Tray, TheIconComesBackWhenTheTrayHostRestarts) {
     std::this_thread::sleep_for(300ms);
     watcher = std::make_unique<RecordingWatcher>();
     EXPECT_EQ(registered(*watcher), first);
-    Host host(first);
+    TrayIcon host(first);
     EXPECT_EQ(host.text_property("Id"), "main");
 }
 
@@ -346,7 +288,7 @@ TEST_F(Tray, TheEntryStartsAProgramWhosePathHasASpaceAQuoteAndADollar) {
     fs::copy_file(AppProcess::program(), program);
     RecordingWatcher watcher;
     auto app = start({"--minimized"}, program);
-    Host host(registered(watcher));
+    TrayIcon host(registered(watcher));
 
     host.click("Start at login");
     ASSERT_TRUE(eventually([&] { return fs::exists(entry); })) << app->log();

@@ -94,16 +94,6 @@ TEST(Windows, QuickAddHidesWhenTheUserTurnsToAnotherWindow) {
     EXPECT_TRUE(window_visible(kMain));
 }
 
-// The items of the shopping list, oldest first, as the database holds them.
-std::vector<std::string> stored_items(const AppProcess& app) {
-    auto database = app.data_home() / "com.orvenko.pavlune" / "orvenko.sqlite";
-    std::istringstream lines(
-        shell_output("sqlite3 '" + database.string() + "' 'select text from shopping_items order by id'"));
-    std::vector<std::string> items;
-    for (std::string line; std::getline(lines, line);) items.push_back(line);
-    return items;
-}
-
 // Quick add, summoned from wherever the focus is, once it holds the focus. The keys come well after
 // the page's own focus request, as a user's do.
 std::string summon_quick_add(AppProcess& app) {
@@ -170,7 +160,8 @@ TEST(Windows, QuickAddTakesTheFirstKeyAfterEveryWayOfHidingIt) {
     type_item(added.back());
     ASSERT_TRUE(quick_add_hides());
 
-    EXPECT_TRUE(eventually([&] { return stored_items(app) == added; })) << testing::PrintToString(stored_items(app));
+    EXPECT_TRUE(eventually([&] { return stored_shopping_items(app) == added; }))
+        << testing::PrintToString(stored_shopping_items(app));
 }
 
 TEST(Windows, AShortcutHeldByAnotherProgramIsAWarning) {

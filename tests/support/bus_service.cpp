@@ -37,8 +37,12 @@ BusService::~BusService() {
 }
 
 void BusService::emit(const std::string& member, GVariant* parameters) {
-    g_dbus_connection_emit_signal(m_bus, nullptr, m_path.c_str(), m_interface.c_str(), member.c_str(), parameters,
-                                  nullptr);
+    emit_from(m_path, m_interface, member, parameters);
+}
+
+void BusService::emit_from(const std::string& path, const std::string& interface, const std::string& member,
+                           GVariant* parameters) {
+    g_dbus_connection_emit_signal(m_bus, nullptr, path.c_str(), interface.c_str(), member.c_str(), parameters, nullptr);
     g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
 }
 
@@ -97,8 +101,9 @@ void BusService::serve() {
     g_free(address);
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(m_introspection.c_str(), nullptr);
     m_interface = node->interfaces[0]->name;
-    guint object = g_dbus_connection_register_object(m_bus, m_path.c_str(), node->interfaces[0], &vtable(), this,
-                                                     nullptr, nullptr);
+    for (GDBusInterfaceInfo** interface = node->interfaces; *interface != nullptr; ++interface)
+        m_own_interfaces.push_back(
+            g_dbus_connection_register_object(m_bus, m_path.c_str(), *interface, &vtable(), this, nullptr, nullptr));
     guint owner = g_bus_own_name_on_connection(
         m_bus, m_name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, gpointer data) { static_cast<BusService*>(data)->m_owned = true; }, nullptr,
@@ -110,7 +115,7 @@ void BusService::serve() {
     m_ready = true;
     g_main_loop_run(m_loop);
     g_bus_unown_name(owner);
-    g_dbus_connection_unregister_object(m_bus, object);
+    for (guint object : m_own_interfaces) g_dbus_connection_unregister_object(m_bus, object);
     g_dbus_node_info_unref(node);
     for (auto [exported, id] : m_exported) {
         g_dbus_connection_unregister_object(m_bus, id);

@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for a desktop service on the test's private session bus: it owns a name, exports one
-// object described by introspection XML on a thread and main context of its own, answers method
-// calls through a handler (at once, or later, or never) and can emit signals.
+// object with the interfaces that introspection XML describes on a thread and main context of its
+// own, answers method calls through a handler (at once, or later, or never) and can emit signals.
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +33,9 @@ public:
     bool owned() const { return m_owned; }
     // Emits a signal of the object's first interface from the service's connection; takes `parameters`.
     void emit(const std::string& member, GVariant* parameters);
+    // The same for a signal of another object, e.g. the answer to a request on an object of its own.
+    void emit_from(const std::string& path, const std::string& interface, const std::string& member,
+                   GVariant* parameters);
     // The service's unique name on the bus.
     std::string unique_name() const;
     // Exports one more object, at `path`, whose calls reach the same handler (the invocation tells
@@ -56,6 +59,7 @@ private:
     GMainLoop* m_loop = nullptr;
     GDBusConnection* m_bus = nullptr;
     std::vector<std::pair<GDBusNodeInfo*, guint>> m_exported;
+    std::vector<guint> m_own_interfaces;
     std::atomic<bool> m_owned{false};
     std::atomic<bool> m_ready{false};
 };

@@ -25,6 +25,7 @@
 #include "core/toast.h"
 #include "recording_notifications.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/program_icon.h"
 #include "tests/support/program_identity.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
@@ -97,8 +98,8 @@ TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsM
     }
 }
 
-// The program is not installed in the test's session, so its icon is the picture the build made.
-// Every kind is an ordinary notification that the server shows for its own usual time.
+// The icon is the picture the build made, or the icon theme's where the package is installed. Every
+// kind is an ordinary notification that the server shows for its own usual time.
 TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndIsOrdinary) {
     RecordingNotificationServer server;
     test_support::LogCapture toasts("orvenko_core::toast");
@@ -107,7 +108,7 @@ TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndIsOrdinary) {
     core->db = *orvenko::Db::open(folder.path() / "orvenko.sqlite", {});
     core->product.brand = "Pavlune";
     app->state().manage(core);
-    const std::string icon = std::filesystem::weakly_canonical(PAVLUNE_BUILD_ICON).string();
+    const std::string icon = test_support::program_icon_in_session(g_get_user_data_dir(), PAVLUNE_BUILD_ICON);
     struct Case {
         const char* what;
         std::function<void()> show;

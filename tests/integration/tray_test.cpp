@@ -17,6 +17,7 @@
 #include "app_process.h"
 #include "base/glib_ptr.h"
 #include "bus_service.h"
+#include "program_icon.h"
 #include "recording_notifications.h"
 #include "tray_host.h"
 #include "tray_icon.h"
@@ -124,7 +125,10 @@ TEST_F(Tray, TheTestItemSendsTheTestNotificationWithTheProgramsIcon) {
         EXPECT_EQ(call.desktop_entry, "com.orvenko.pavlune");
         EXPECT_EQ(call.summary, "Pavlune");
         EXPECT_EQ(call.body, "Notifications are working. Alerts will look like this.");
-        EXPECT_EQ(call.app_icon, installed ? "com.orvenko.pavlune" : fs::weakly_canonical(PAVLUNE_BUILD_ICON).string());
+        EXPECT_EQ(call.app_icon, program_icon_in_session(data_home, PAVLUNE_BUILD_ICON));
+        if (installed) {
+            EXPECT_EQ(call.app_icon, kProgramIconName);
+        }
         EXPECT_EQ(call.sound_name, "message-new-instant");
         EXPECT_EQ(call.urgency, 1);
         EXPECT_FALSE(window_visible(kMain));

@@ -168,10 +168,10 @@ Result<bool> PageWindow::query_focused() {
 
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
-// GTK forgets where a window was once it is hidden and places it anew at the next show, while the
-// user left it where they last saw it. That place is kept only where the window still fits the
-// monitors there are now: the one it was on may have gone while it was hidden. A window that was
-// never shown has nowhere to go back to, and opens as it was created.
+// A window manager places a window anew at each show, while the user left it where they last saw
+// it. That place is kept only where the window still fits the monitors there are now: the one it was
+// on may have gone while it was hidden. A window that was never shown has nowhere to go back to, and
+// opens as it was created.
 void PageWindow::place_for_the_monitors_of_now() {
     if (!m_places_known || !m_last_shown.x || !m_last_shown.y) return;
     GtkWindow* window = m_window.get();

@@ -30,9 +30,15 @@ before(async () => {
 
 after(() => tray?.stop());
 
+// Started, with its tray icon, and with quick add's page loaded: keys reach the page only then.
 async function startPavlune() {
-  const app = await startProgram({ program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE });
+  const app = await startProgram({
+    program: process.env.PAVLUNE_PROGRAM,
+    service: process.env.PAVLUNE_SERVICE,
+    stdio: "pipe",
+  });
   await eventually(() => tray.menu(), { what: "the tray icon's menu" });
+  await eventually(() => app.output().includes("frontend booted /quickadd.html"), { what: "quick add's page" });
   return app;
 }
 
@@ -96,7 +102,12 @@ async function summonQuickAdd() {
   return shown("quickadd");
 }
 
+// Once quick add holds the keyboard, as it does before a user presses a key in it.
 async function escapeQuickAdd() {
+  const xid = await visibleWindow("quickadd");
+  await eventually(async () => (await run("xdotool", ["getwindowfocus"])).stdout.trim() === xid, {
+    what: "quick add focused",
+  });
   await pressKeys("Escape");
   await hidden("quickadd");
 }

@@ -161,11 +161,11 @@ void PortalShortcuts::create_session() {
     g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "CreateSession",
                            g_variant_new("(@a{sv})", options_with_token(token, session_token.c_str())),
                            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(),
-                           on_session_requested, this);
+                           on_request_made, this);
 }
 
-void PortalShortcuts::on_session_requested(GObject* bus, GAsyncResult* result, gpointer data) {
-    orvenko::fatal::run_or_end({"callback", "portal session request"}, [&] {
+void PortalShortcuts::on_request_made(GObject* bus, GAsyncResult* result, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "portal request"}, [&] {
         GErrorPtr error;
         auto reply = finish(bus, result, error);
         if (!error) return;  // the answer comes as the request's Response
@@ -231,18 +231,7 @@ void PortalShortcuts::bind() {
     g_dbus_connection_call(
         m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
         g_variant_new("(oa(sa{sv})s@a{sv})", m_session.c_str(), &shortcuts, "", options_with_token(token)),
-        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(), on_bind_requested, this);
-}
-
-void PortalShortcuts::on_bind_requested(GObject* bus, GAsyncResult* result, gpointer data) {
-    orvenko::fatal::run_or_end({"callback", "portal bind request"}, [&] {
-        GErrorPtr error;
-        auto reply = finish(bus, result, error);
-        if (!error) return;  // the answer comes as the request's Response
-        auto* self = static_cast<PortalShortcuts*>(data);
-        self->m_response.reset();
-        self->fail_all(call_failure(error.get()));
-    });
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(), on_request_made, this);
 }
 
 void PortalShortcuts::bind_answered(guint32 response, GVariant* results) {

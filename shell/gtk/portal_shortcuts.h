@@ -41,8 +41,8 @@ private:
 
     static void on_bus(GObject*, GAsyncResult* result, gpointer self);
     static void on_registered(GObject* bus, GAsyncResult* result, gpointer self);
-    static void on_session_requested(GObject* bus, GAsyncResult* result, gpointer self);
-    static void on_bind_requested(GObject* bus, GAsyncResult* result, gpointer self);
+    // The reply to a call that makes a request: its answer comes later, as the request's Response.
+    static void on_request_made(GObject* bus, GAsyncResult* result, gpointer self);
     static void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                             GVariant* parameters, gpointer self);
     static void on_activated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

@@ -15,7 +15,6 @@ namespace orvenko::glib {
 inline constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 inline constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 inline constexpr const char* kPortalRequest = "org.freedesktop.portal.Request";
-inline constexpr const char* kPortalSession = "org.freedesktop.portal.Session";
 
 // Response codes of a portal request.
 inline constexpr guint32 kPortalResponseSuccess = 0;

@@ -8,6 +8,8 @@
 
 #include <gtk/gtk.h>
 
+#include "base/utf8.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -80,12 +82,6 @@ std::optional<GdkModifierType> described_modifier(std::string_view word) {
     return std::nullopt;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-    return text;
-}
-
 // "Ctrl+Shift+A": the words between the "+" signs, the last one the key, which is "+" itself when
 // the text ends in one.
 std::vector<std::string_view> words(std::string_view description) {
@@ -97,7 +93,7 @@ std::vector<std::string_view> words(std::string_view description) {
     }
     while (!description.empty()) {
         auto plus = description.find('+');
-        found.push_back(trimmed(description.substr(0, plus)));
+        found.push_back(orvenko::utf8::trim_white_space(description.substr(0, plus)));
         if (plus == std::string_view::npos) break;
         description.remove_prefix(plus + 1);
     }
@@ -128,7 +124,7 @@ std::optional<std::string> xdg_trigger(std::string_view accelerator) {
 bool same_trigger(std::string_view accelerator, std::string_view description) {
     auto asked = combination(accelerator);
     if (!asked) return false;
-    description = trimmed(description);
+    description = orvenko::utf8::trim_white_space(description);
     if (description.starts_with("<")) {
         Combination described;
         gtk_accelerator_parse(std::string(description).c_str(), &described.key, &described.modifiers);

@@ -32,14 +32,20 @@ std::vector<Monitor> current_monitors() {
     return monitors;
 }
 
-std::optional<Monitor> monitor_at_pointer() {
+std::optional<ScreenPoint> pointer_position() {
     GdkDisplay* display = gdk_display_get_default();
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
     if (!pointer) return std::nullopt;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y);
+    ScreenPoint at;
+    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+    return at;
+}
+
+std::optional<Monitor> monitor_at_pointer() {
+    auto at = pointer_position();
+    if (!at) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_display_get_default(), at->x, at->y);
     if (!monitor) return std::nullopt;
     return described(monitor);
 }

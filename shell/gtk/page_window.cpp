@@ -147,13 +147,7 @@ void PageWindow::present() {
 }
 
 void PageWindow::begin_move_drag() {
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(m_window.get()));
-    GdkSeat* seat = gdk_display_get_default_seat(display);
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return;
-    int x = 0, y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(m_window.get(), 1, x, y, GDK_CURRENT_TIME);
+    if (auto at = pointer_position()) gtk_window_begin_move_drag(m_window.get(), 1, at->x, at->y, GDK_CURRENT_TIME);
 }
 
 Result<bool> PageWindow::query_visible() {

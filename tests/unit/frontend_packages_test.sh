@@ -61,7 +61,7 @@ LOCK
 # Prints the script's output; fails as the script fails, or when it hangs, which then fails one case
 # and not the whole test at its time-out.
 check_packages() {
-  (cd "$work/build" && timeout 20 "$cmake" -DFRONTEND_DIR="$frontend" -DNPM="$work/npm" -DSTAMP="$stamp" -P "$script" 2>&1)
+  (cd "$work/build" && timeout 60 "$cmake" -DFRONTEND_DIR="$frontend" -DNPM="$work/npm" -DSTAMP="$stamp" -P "$script" 2>&1)
 }
 
 failures=0

@@ -24,6 +24,8 @@ const kMaxLockBytes = 64 << 20;
 // A damaged entry, in the words of the one line that names it.
 class Damage extends Error {}
 
+const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
+
 // A name or value as it shows in that line: a control character in a file name would break it.
 const shown = (text) =>
   String(text).replace(/[\u0000-\u001f\u007f]/g, (c) => `\\x${c.charCodeAt(0).toString(16).padStart(2, "0")}`);
@@ -61,9 +63,7 @@ function readObject(file, name, limit) {
     } catch (error) {
       throw new Damage(`${shown(name)} is not JSON: ${shown(error.message)}`);
     }
-    if (value === null || typeof value !== "object" || Array.isArray(value)) {
-      throw new Damage(`${shown(name)} holds no JSON object`);
-    }
+    if (!isObject(value)) throw new Damage(`${shown(name)} holds no JSON object`);
     return value;
   } catch (error) {
     throw error instanceof Damage ? error : unreadable(name, error);
@@ -146,7 +146,6 @@ function lockedPackagesOf(frontendDir) {
     process.stderr.write(`${(error instanceof Damage ? error : unreadable(name, error)).message}\n`);
     process.exit(1);
   }
-  const isObject = (value) => value !== null && typeof value === "object" && !Array.isArray(value);
   if (!isObject(packages)) {
     process.stderr.write(`${shown(name)} names no packages: it needs lockfileVersion 2 or later\n`);
     process.exit(1);

@@ -15,9 +15,9 @@
 
 #include <gio/gio.h>
 
-#include "base/glib/dbus_call_timeout.h"
 #include "base/escape.h"
 #include "base/fatal.h"
+#include "base/glib/dbus_call_timeout.h"
 #include "base/glib/error.h"
 #include "base/glib/ptr.h"
 #include "platform/linux/notification_icon.h"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "base/glib/dbus_call_timeout.h"
 #include "base/fatal.h"
+#include "base/glib/dbus_call_timeout.h"
 #include "base/glib/portal.h"
 #include "base/log.h"
 #include "shell/gtk/accelerator.h"

@@ -108,7 +108,9 @@ public:
     void prepare_pages(const std::filesystem::path& data_dir, const PageHooks& hooks) {
         prepare_pages_impl(data_dir, hooks);
     }
-    // A hidden window loading its page; null when its web view cannot be made. UI thread.
+    // A hidden window loading its page, at the size `placement` gives; its place there is the one
+    // the window was saved at, if any, which the window takes at a show only where it fits the
+    // monitors of then. Null when its web view cannot be made. UI thread.
     std::shared_ptr<BackendWindow> create_window(const config::WindowSpec& spec, const Placement& placement) {
         return create_window_impl(spec, placement);
     }

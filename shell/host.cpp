@@ -112,7 +112,16 @@ Result<void> Host::create_windows() {
     auto monitors = m_backend->monitors();
     for (const auto& spec : m_context.windows) {
         auto it = saved.find(spec.label);
-        auto placement = place_window(spec, it == saved.end() ? std::nullopt : std::optional(it->second), monitors);
+        const auto remembered = it == saved.end() ? std::nullopt : std::optional(it->second);
+        const Placement sized = place_window(spec, remembered, monitors);
+        // Where the window goes is decided as it shows, against the monitors of that moment, and on
+        // a display that places windows itself never: until then it keeps the place it was saved
+        // at, which is what is saved again for a window that never shows.
+        const Placement placement{.width = sized.width,
+                                  .height = sized.height,
+                                  .x = remembered ? remembered->x : std::nullopt,
+                                  .y = remembered ? remembered->y : std::nullopt,
+                                  .anchor = Anchor::Content};
         auto window = m_backend->create_window(spec, placement);
         if (!window) return orvenko::fail(fmt::format("cannot create the web view of window {}", spec.label));
         for (const auto& rule : m_config.window_rules) window->on_event(rule);

@@ -14,28 +14,35 @@ bool fits_on(const ScreenRect& monitor, long long x, long long y, long long widt
            y < static_cast<long long>(monitor.y) + monitor.height;
 }
 
-// The saved size where it fits the work area, never below the window's own minimum.
-int fit(int saved, std::optional<int> minimum, int available) {
-    return std::max(std::max(minimum.value_or(1), 1), std::min(saved, available));
+// The wanted size where it fits the work area, never below the window's own minimum.
+int fit(int wanted, std::optional<int> minimum, int available) {
+    return std::max(std::max(minimum.value_or(1), 1), std::min(wanted, available));
+}
+
+// Where a window starts along one axis of the work area: centred, where its definition says so,
+// except where the window is not smaller than the work area, and then at the work area's start,
+// where its title bar and its left border can be reached.
+int along(bool centred, int start, int length, int size) {
+    return centred ? start + std::max(0, (length - size) / 2) : start;
 }
 
 }  // namespace
 
 Placement place_window(const config::WindowSpec& spec, const std::optional<SavedWindowState>& saved,
-                       std::span<const Monitor> monitors) {
+                       std::span<const Monitor> monitors, const std::optional<Monitor>& new_window_monitor) {
     Placement placement;
     placement.width = spec.width;
     placement.height = spec.height;
-    if (!saved || monitors.empty()) return placement;
-    const bool sized = spec.resizable && saved->width && saved->height;
+    if (monitors.empty()) return placement;
+    const bool sized = saved && saved->width && saved->height;
     auto fit_to = [&](const Monitor& monitor) {
-        if (!sized) return;
-        placement.width = fit(*saved->width, spec.min_width, monitor.work_area.width);
-        placement.height = fit(*saved->height, spec.min_height, monitor.work_area.height);
+        if (!spec.resizable) return;
+        placement.width = fit(sized ? *saved->width : spec.width, spec.min_width, monitor.work_area.width);
+        placement.height = fit(sized ? *saved->height : spec.height, spec.min_height, monitor.work_area.height);
     };
 
     // The first monitor, the primary one first, that the window fits at its saved place.
-    if (saved->x && saved->y)
+    if (saved && saved->x && saved->y)
         for (const auto& monitor : monitors) {
             fit_to(monitor);
             if (fits_on(monitor.geometry, *saved->x, *saved->y, placement.width)) {
@@ -44,14 +51,14 @@ Placement place_window(const config::WindowSpec& spec, const std::optional<Saved
                 return placement;
             }
         }
-    fit_to(monitors.front());
-    return placement;
-}
 
-ScreenPoint place_anew(const config::WindowSpec& spec, int width, int height, const Monitor& monitor) {
-    const ScreenRect& area = monitor.work_area;
-    if (!spec.center) return {area.x, area.y};
-    return {area.x + (area.width - width) / 2, area.y + (area.height - height) / 2};
+    const Monitor& target = new_window_monitor ? *new_window_monitor : monitors.front();
+    fit_to(target);
+    const ScreenRect& area = target.work_area;
+    placement.x = along(spec.center, area.x, area.width, placement.width);
+    placement.y = along(spec.center, area.y, area.height, placement.height);
+    placement.anchor = Anchor::Frame;
+    return placement;
 }
 
 }  // namespace shell

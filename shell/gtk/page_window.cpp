@@ -45,6 +45,14 @@ void set_size_limits(GtkWindow* window, SizeLimits limits, GdkWindowHints more =
     if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &limits.geometry, mask);
 }
 
+// The gravity says which point of the window the window manager puts at the place it is asked
+// for. A remembered place is that of the content, not of the frame around it: a configure event
+// tells it as it is, and the window manager puts the content where it is asked to. The frame's
+// place would have to be asked of the X server, whose answer is wrong while the window manager
+// frames the window anew. A new place is that of the frame's top left corner, so that a frame the
+// window gets only as it shows lies where the place was chosen for it.
+GdkGravity gravity(Anchor anchor) { return anchor == Anchor::Content ? GDK_GRAVITY_STATIC : GDK_GRAVITY_NORTH_WEST; }
+
 }  // namespace
 
 PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView> page, GdkPixbuf* icon,
@@ -60,16 +68,7 @@ PageWindow::PageWindow(const config::WindowSpec& spec, std::unique_ptr<PageView>
     GtkWindow* window = m_window.get();
     gtk_window_set_title(window, std::string(spec.title).c_str());
     gtk_window_set_default_size(window, placement.width, placement.height);
-    // Places are those of the content, not of the window manager's frame around it: a configure
-    // event tells them as they are, and the window manager puts the content where it is asked to.
-    // The frame's place would have to be asked of the X server, whose answer is wrong while the
-    // window manager frames the window anew.
-    gtk_window_set_gravity(window, GDK_GRAVITY_STATIC);
     set_size_limits(window, m_size_limits);
-    if (placement.x && placement.y)
-        gtk_window_move(window, *placement.x, *placement.y);
-    else if (spec.center)
-        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_window_set_decorated(window, spec.decorations);
     gtk_window_set_keep_above(window, spec.always_on_top);
     gtk_window_set_skip_taskbar_hint(window, spec.skip_taskbar);
@@ -122,7 +121,7 @@ void PageWindow::perform(WindowOp op) {
     GtkWindow* window = m_window.get();
     switch (op) {
     case WindowOp::Show:
-        if (!gtk_widget_get_visible(GTK_WIDGET(window))) place_for_the_monitors_of_now();
+        place_if_hidden();
         gtk_widget_show(GTK_WIDGET(window));
         break;
     case WindowOp::Hide: gtk_widget_hide(GTK_WIDGET(window)); break;
@@ -140,6 +139,8 @@ void PageWindow::perform(WindowOp op) {
 // guards the focus honours.
 void PageWindow::present() {
     GtkWindow* window = m_window.get();
+    // Presenting shows a hidden window too.
+    place_if_hidden();
     auto act = m_activations.take();
     if (!act) return gtk_window_present(window);
     if (act->token.empty()) return gtk_window_present_with_time(window, act->timestamp);
@@ -162,28 +163,30 @@ Result<bool> PageWindow::query_focused() {
 
 std::unexpected<orvenko::Error> PageWindow::gone() const { return orvenko::fail("window " + label() + " is gone"); }
 
+void PageWindow::place_if_hidden() {
+    if (!gtk_widget_get_visible(GTK_WIDGET(m_window.get()))) place_for_the_monitors_of_now();
+}
+
 // A window manager places a window anew at each show, while the user left it where they last saw
-// it. That place is kept only where the window still fits the monitors there are now: the one it was
-// on may have gone while it was hidden. A window that was never shown has nowhere to go back to, and
-// opens as it was created.
+// it, or where the saved state says for a window not shown yet. That place is kept only where the
+// window still fits the monitors there are now: the one it was on may have gone while it was hidden
+// or before its first show. Else the window opens as a new one would, on the monitor under the
+// pointer, at a size that fits that monitor.
 void PageWindow::place_for_the_monitors_of_now() {
-    if (!m_places_known || !m_last_shown.x || !m_last_shown.y) return;
+    if (!m_places_known) return;
     GtkWindow* window = m_window.get();
     const auto monitors = current_monitors();
     if (monitors.empty()) return;
-    const Placement placement = place_window(m_spec, m_last_shown, monitors);
-    ScreenPoint place;
-    if (placement.x && placement.y)
-        place = {*placement.x, *placement.y};
-    else
-        place = place_anew(m_spec, placement.width, placement.height, monitor_at_pointer().value_or(monitors.front()));
+    const Placement placement = place_window(m_spec, m_last_shown, monitors, monitor_at_pointer());
+    if (!placement.x || !placement.y) return;
     if (placement.width != m_last_shown.width || placement.height != m_last_shown.height)
         gtk_window_resize(window, placement.width, placement.height);
-    // A window that opens centred would be centred again, wherever it was moved.
-    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_set_gravity(window, gravity(placement.anchor));
     // GTK takes a place for a hidden window only before its first show; after that, the window
-    // shows where its X window was left, which is where it was hidden. So the X window is moved.
-    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_move(shown, place.x, place.y);
+    // shows where its X window was left, which is where it was hidden. So the X window is moved too.
+    gtk_window_move(window, *placement.x, *placement.y);
+    if (GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window)))
+        gdk_window_move(shown, *placement.x, *placement.y);
     // Only a place the user chose is kept by every window manager; one the program asks for may be
     // placed anew.
     set_size_limits(window, m_size_limits, GDK_HINT_USER_POS);

@@ -53,6 +53,7 @@ protected:
 private:
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+    void place_if_hidden();
     void place_for_the_monitors_of_now();
     void present();
     void on_focus_changed(bool focused);

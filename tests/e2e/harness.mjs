@@ -189,6 +189,35 @@ export async function startProgram({ program, service: serviceProgram, servicePo
   return { origin, startedAt, request, exec, switchTo, find, click, typeInto, stop, stopService, restartService, output: () => output };
 }
 
+// The program started as the desktop starts it, with no WebDriver session, which would show the
+// main window as it begins: for a test of windows that have not been shown yet. `output()` gives
+// what it wrote so far.
+export async function startUndriven({ program, service: serviceProgram, args = [] }) {
+  const { service, origin } = await startService(serviceProgram);
+  const app = spawn(program, args, {
+    stdio: ["ignore", "pipe", "pipe"],
+    env: { ...process.env, PAVLUNE_API_ORIGIN: origin },
+    detached: true,
+  });
+  let output = "";
+  for (const stream of [app.stdout, app.stderr]) stream.on("data", (chunk) => (output += chunk));
+  // Its web processes are in its process group.
+  const leftovers = () => {
+    try {
+      process.kill(-app.pid, "SIGKILL");
+    } catch {}
+    service.kill();
+  };
+  process.once("exit", leftovers);
+  return {
+    output: () => output,
+    async stop() {
+      process.off("exit", leftovers);
+      leftovers();
+    },
+  };
+}
+
 // The program of this test run (PAVLUNE_PROGRAM against PAVLUNE_SERVICE) as a returning user finds
 // it, past the first run's onboarding, once its main page shows what `ready` selects.
 export async function startOnMainPage(ready) {
@@ -274,11 +303,17 @@ export async function visibleWindow(label) {
   }
 }
 
-// Where a window's content is on the screen, and its size.
+// Where a window's content is on the screen, and its size. Not from `xdotool getwindowgeometry`,
+// which adds the content's offset within a window manager's frame once more.
 export async function windowGeometry(xid) {
-  const { stdout } = await run("xdotool", ["getwindowgeometry", "--shell", xid]);
-  const value = (name) => Number(stdout.match(new RegExp(`^${name}=(-?\\d+)$`, "m"))[1]);
-  return { x: value("X"), y: value("Y"), width: value("WIDTH"), height: value("HEIGHT") };
+  const { stdout } = await run("xwininfo", ["-id", xid]);
+  const value = (label) => Number(stdout.match(new RegExp(`^\\s*${label}:\\s*(-?\\d+)$`, "m"))[1]);
+  return {
+    x: value("Absolute upper-left X"),
+    y: value("Absolute upper-left Y"),
+    width: value("Width"),
+    height: value("Height"),
+  };
 }
 
 // The window state file of the session's data folder, once the program has written it on its way out.

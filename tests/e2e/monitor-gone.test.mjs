@@ -1,11 +1,14 @@
 // End to end, under a window manager, in the real program: windows left on a right-hand monitor that
-// goes away while they are hidden come back wholly on the monitor that is left, whether they are
-// shown again by the shortcut, a second launch, the tray or the next start. The session's screen is
-// 2800 px wide (PAVLUNE_SCREEN), and xrandr shrinks it to 1400 px, as unplugging the right half does.
+// goes away while they are hidden, or before they were ever shown, come back wholly on the monitor
+// that is left, whether they are shown by the shortcut, a second launch, the tray or the next start;
+// and a window larger than the screen that is left opens with its frame's top left corner at the
+// screen's, where its title bar can be reached. The session's screen is 2800 px wide
+// (PAVLUNE_SCREEN), and xrandr shrinks it to 1400 px, as unplugging the right half does, or to
+// 640 × 480.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { rmSync } from "node:fs";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import {
@@ -14,14 +17,17 @@ import {
   sleep,
   startProgram,
   startTrayHost,
+  startUndriven,
   visibleWindow,
   windowGeometry,
   windowStateSavedOnExit,
 } from "./harness.mjs";
 
 const run = promisify(execFile);
-const stateFile = () => join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune", ".window-state.json");
+const dataFolder = () => join(process.env.XDG_DATA_HOME, "com.orvenko.pavlune");
+const stateFile = () => join(dataFolder(), ".window-state.json");
 const kLeft = { width: 1400, height: 900 };
+const kSmall = { width: 640, height: 480 };
 let tray;
 
 before(async () => {
@@ -31,12 +37,10 @@ before(async () => {
 after(() => tray?.stop());
 
 // Started, with its tray icon, and with quick add's page loaded: keys reach the page only then.
-async function startPavlune() {
-  const app = await startProgram({
-    program: process.env.PAVLUNE_PROGRAM,
-    service: process.env.PAVLUNE_SERVICE,
-    stdio: "pipe",
-  });
+// `undriven`, it has no WebDriver session, whose start would show the main window.
+async function startPavlune({ undriven = false, args = [] } = {}) {
+  const options = { program: process.env.PAVLUNE_PROGRAM, service: process.env.PAVLUNE_SERVICE, args };
+  const app = undriven ? await startUndriven(options) : await startProgram({ ...options, stdio: "pipe" });
   await eventually(() => tray.menu(), { what: "the tray icon's menu" });
   await eventually(() => app.output().includes("frontend booted /quickadd.html"), { what: "quick add's page" });
   return app;
@@ -50,10 +54,12 @@ async function screenWidth() {
 
 // xrandr reports a failure when the screen shrinks under its one output's mode, and shrinks it all
 // the same; the screen's size tells what came of it.
-async function unplugTheRightMonitor() {
-  await run("xrandr", ["--fb", `${kLeft.width}x${kLeft.height}`]).catch(() => {});
-  await eventually(async () => (await screenWidth()) === kLeft.width, { what: "the screen shrunk" });
+async function shrinkTheScreen({ width, height }) {
+  await run("xrandr", ["--fb", `${width}x${height}`]).catch(() => {});
+  await eventually(async () => (await screenWidth()) === width, { what: `the screen shrunk to ${width} px` });
 }
+
+const unplugTheRightMonitor = () => shrinkTheScreen(kLeft);
 
 async function plugTheRightMonitorBackIn() {
   await run("xrandr", ["--fb", "2800x900"]);
@@ -80,6 +86,25 @@ async function moveTo(xid, x, y) {
     const at = await windowGeometry(xid);
     return Math.abs(at.x - x) < 50 && Math.abs(at.y - y) < 50;
   }, { what: `the window at ${x},${y}` });
+}
+
+// The window manager's frame around a window's content.
+async function frameGeometry(xid) {
+  const content = await windowGeometry(xid);
+  const { stdout } = await run("xprop", ["-id", xid, "_NET_FRAME_EXTENTS"]);
+  const [left, right, top, bottom] = stdout.split("=")[1].split(",").map(Number);
+  return {
+    x: content.x - left,
+    y: content.y - top,
+    width: content.width + left + right,
+    height: content.height + top + bottom,
+  };
+}
+
+// The state a session on the wider screen saved, for the next start to read.
+function saveState(state) {
+  mkdirSync(dataFolder(), { recursive: true, mode: 0o700 });
+  writeFileSync(stateFile(), JSON.stringify(state));
 }
 
 // All of its width and its top edge on the monitor that is left.
@@ -176,3 +201,61 @@ test("places saved on a monitor that is gone at the next start are not used", as
     await plugTheRightMonitorBackIn();
   }
 });
+
+// A start at login, with the main window hidden: neither window has been shown when the right-hand
+// monitor goes, and each is shown for the first time after that.
+for (const [how, showMain] of [
+  ["the tray's \"Open\"", () => tray.click("Open Pavlune")],
+  ["a second launch", () => run(process.env.PAVLUNE_PROGRAM, [])],
+]) {
+  test(`windows saved on a monitor that goes before their first show are shown on the one left, quick add by the shortcut and the main window by ${how}`, async () => {
+    saveState({ main: { width: 1100, height: 740, x: 1900, y: 200 }, quickadd: { x: 2200, y: 500 } });
+    const app = await startPavlune({ undriven: true, args: ["--minimized"] });
+    try {
+      assert.equal(await visibleWindow("main"), null, "the main window starts hidden");
+      await unplugTheRightMonitor();
+
+      const quickAdd = await windowGeometry(await summonQuickAdd());
+      assertOnTheLeftMonitor(quickAdd, "quick add at its first show");
+      assert.equal(quickAdd.x, (kLeft.width - quickAdd.width) / 2, "centred, as it opens without a place of its own");
+      await escapeQuickAdd();
+      await showMain();
+      const main = await shown("main");
+      const content = await windowGeometry(main);
+      assertOnTheLeftMonitor(content, `the main window, first shown by ${how}`);
+      // As the toolkit centres a new window: the frame's corner where the content's would be.
+      const frame = await frameGeometry(main);
+      assert.deepEqual(
+        { x: frame.x, y: frame.y },
+        { x: (kLeft.width - content.width) / 2, y: (kLeft.height - content.height) / 2 },
+        "placed as a new window",
+      );
+    } finally {
+      await app.stop();
+      await plugTheRightMonitorBackIn();
+    }
+  });
+}
+
+// The main window is 780 × 540 at its smallest.
+for (const [how, args] of [
+  ["a second launch", []],
+  ["a link", ["orvenko-pavlune://list"]],
+]) {
+  test(`a main window larger than the screen it is shown on by ${how} has the top left corner of its frame at the screen's`, async () => {
+    const app = await startPavlune();
+    try {
+      await moveTo(await shown("main"), 1900, 200);
+      await closeMain(await visibleWindow("main"));
+      await shrinkTheScreen(kSmall);
+
+      await run(process.env.PAVLUNE_PROGRAM, args);
+      const frame = await frameGeometry(await shown("main"));
+      assert.ok(frame.width > kSmall.width && frame.height > kSmall.height, `larger than the screen: ${JSON.stringify(frame)}`);
+      assert.deepEqual({ x: frame.x, y: frame.y }, { x: 0, y: 0 }, "the title bar and the left edge can be reached");
+    } finally {
+      await app.stop();
+      await plugTheRightMonitorBackIn();
+    }
+  });
+}

@@ -39,6 +39,8 @@ test("a main window moved, hidden and shown again is where it was, and twenty qu
   // The window manager has moved the window.
   await sleep(500);
   const moved = await windowGeometry(main);
+  // Its frame, or its content, went there.
+  assert.ok(Math.abs(moved.x - 233) < 50 && Math.abs(moved.y - 122) < 50, `moved: ${JSON.stringify(moved)}`);
   await app.switchTo("main");
   await invoke("window_hide");
   await eventually(async () => !(await visibleWindow("main")), { what: "the main window hidden" });
@@ -53,5 +55,5 @@ test("a main window moved, hidden and shown again is where it was, and twenty qu
     }`);
   tray.click("Exit");
   const saved = await windowStateSavedOnExit();
-  assert.deepEqual({ x: saved.main.x, y: saved.main.y }, { x: 233, y: 122 });
+  assert.deepEqual({ x: saved.main.x, y: saved.main.y }, { x: moved.x, y: moved.y });
 });

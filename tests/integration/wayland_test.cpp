@@ -350,15 +350,17 @@ void exit_through_the_tray(AppProcess& app, RecordingWatcher& watcher) {
     ASSERT_EQ(app.wait_exit(), 0) << windows_shown() << "\n" << app.log();
 }
 
-// The compositor places windows and tells no client where: sizes are kept, places are left alone.
+// The compositor places windows and tells no client where: sizes are kept, places are left alone,
+// also one that does not fit the outputs there are.
 TEST(Wayland, SizesComeBackAndNoPlaceIsWrittenThatTheCompositorNeverGave) {
     RecordingShortcutsPortal portal;
     RecordingWatcher watcher;
     TempFolder data_home;
     fs::create_directories(data_home.path() / "com.orvenko.pavlune");
-    // Places that an X11 session saved.
+    // A place that an X11 session saved, where the window would stick out past the right edge of
+    // the 1,400 px output.
     std::ofstream(data_home.path() / "com.orvenko.pavlune" / ".window-state.json")
-        << R"({"main": {"width": 900, "height": 600, "x": 120, "y": 80}})";
+        << R"({"main": {"width": 1100, "height": 600, "x": 1200, "y": 80}})";
     // Tiled, the window would be as large as its tile; floating, it has a size of its own.
     ASSERT_TRUE(sway_command("for_window [title=\"^Pavlune$\"] floating enable"));
 
@@ -368,12 +370,12 @@ TEST(Wayland, SizesComeBackAndNoPlaceIsWrittenThatTheCompositorNeverGave) {
         ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
         ASSERT_TRUE(eventually([] {
             auto main = sway_window(kMain);
-            return main && main->floating && main->width == 900 && main->height == 600;
+            return main && main->floating && main->width == 1100 && main->height == 600;
         })) << "the saved size";
         ASSERT_TRUE(sway_command("[title=\"^Pavlune$\"] resize set 1004 727, move position 200 150"));
         ASSERT_TRUE(eventually([&] {
             auto main = sway_window(kMain);
-            if (!main || main->width == 900) return false;
+            if (!main || main->width == 1100) return false;
             width = main->width, height = main->height;
             return true;
         }));
@@ -384,7 +386,7 @@ TEST(Wayland, SizesComeBackAndNoPlaceIsWrittenThatTheCompositorNeverGave) {
     auto main = saved_state(data_home.path(), "main");
     EXPECT_EQ(main.value("width", 0), width);
     EXPECT_EQ(main.value("height", 0), height);
-    EXPECT_EQ(main.value("x", -1), 120) << "the X11 session's place is left as it was";
+    EXPECT_EQ(main.value("x", -1), 1200) << "the X11 session's place is left as it was";
     EXPECT_EQ(main.value("y", -1), 80);
     auto quickadd = saved_state(data_home.path(), "quickadd");
     EXPECT_FALSE(quickadd.contains("x") || quickadd.contains("y")) << quickadd.dump();

@@ -2,6 +2,8 @@
 
 #include <gdk/gdk.h>
 
+#include "shell/gtk/pointer.h"
+
 namespace shell::gtk {
 
 namespace {
@@ -30,16 +32,6 @@ std::vector<Monitor> current_monitors() {
             monitors.push_back(described(monitor));
     }
     return monitors;
-}
-
-std::optional<ScreenPoint> pointer_position() {
-    GdkDisplay* display = gdk_display_get_default();
-    GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    if (!pointer) return std::nullopt;
-    ScreenPoint at;
-    gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
-    return at;
 }
 
 std::optional<Monitor> monitor_at_pointer() {

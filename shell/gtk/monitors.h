@@ -12,9 +12,6 @@ namespace shell::gtk {
 // The primary monitor first; none without a display.
 std::vector<Monitor> current_monitors();
 
-// Where the pointer is on the default display; none when no pointer is known.
-std::optional<ScreenPoint> pointer_position();
-
 // The monitor under the pointer, where the toolkit centres a new window; none when no pointer is
 // known.
 std::optional<Monitor> monitor_at_pointer();

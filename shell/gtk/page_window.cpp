@@ -4,7 +4,8 @@
 
 #include "base/fatal.h"
 #include "shell/gtk/monitors.h"
-#include "shell/gtk/wayland_toplevel.h"
+#include "shell/gtk/pointer.h"
+#include "shell/gtk/window_places.h"
 
 namespace shell::gtk {
 

@@ -1,7 +1,6 @@
 #include "shell/gtk/wayland_toplevel.h"
 
 #include <gdk/gdkwayland.h>
-#include <gdk/gdkx.h>
 
 #include "base/fatal.h"
 
@@ -19,8 +18,6 @@ void on_realize(GtkWidget* widget, gpointer) {
 }
 
 }  // namespace
-
-bool window_places_known(GtkWindow* window) { return GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window))); }
 
 void prepare_wayland_toplevel(GtkWindow* window, bool decorated) {
     if (decorated || !GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) return;

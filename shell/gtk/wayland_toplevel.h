@@ -6,10 +6,6 @@
 
 namespace shell::gtk {
 
-// True where the display lets a program read and choose its windows' places (X11); a Wayland
-// compositor places windows itself and tells no client where.
-bool window_places_known(GtkWindow* window);
-
 // Does its work when `window` is realized on a Wayland display, and nothing elsewhere.
 void prepare_wayland_toplevel(GtkWindow* window, bool decorated);
 

@@ -141,7 +141,8 @@ Result<void> CoreSetup::operator()(const std::shared_ptr<shell::App>& app) {
         if (auto window = app->window(label)) window->on_event(hide_on_blur(window));
 
     // Global shortcuts, each on its own; a refused one leaves the others working. A desktop that
-    // binds them itself answers later, and nothing waits for it.
+    // binds them itself answers later, and nothing waits for it; it answers again each time a
+    // shortcut is lost, works again or gets other keys.
     for (const auto& shortcut : m_shortcuts) {
         app->register_shortcut({shortcut.accelerator, shortcut.id, shortcut.description},
                                shortcut_handler(app, shortcut.handler),

@@ -19,8 +19,10 @@ struct ShortcutRequest {
 
 // Runs at each press, on the UI thread.
 using ShortcutPressed = std::function<void()>;
-// Runs once, on the UI thread, when the shortcut is taken or refused: at once where the program
-// grabs the keys itself, later where the desktop decides, perhaps after asking the user.
+// Runs on the UI thread when the shortcut is taken or refused: at once where the program grabs the
+// keys itself, later where the desktop decides, perhaps after asking the user. Where the desktop
+// binds it, it runs again each time that changes: the desktop's portal ends, comes back, closes the
+// shortcut's session or binds other keys.
 using ShortcutOutcome = std::function<void(orvenko::Result<void>)>;
 
 }  // namespace shell

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fmt/format.h>
-#include <gdk/gdkx.h>
 
 #include "base/fatal.h"
 #include "base/glib_error.h"
@@ -69,7 +68,13 @@ Result<void> GtkBackend::init_impl(const config::AppContext& context) {
     // Measured here: without accelerated compositing the program starts about a quarter faster and
     // its web process needs about a third less memory; a user's own choice is kept.
     g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    // Desktops match a window to its desktop entry by the entry's id: GTK gives a Wayland window the
+    // program's name as its app id at each show, and an X11 window its class, both from the name set
+    // before GTK starts; the class would otherwise be the name with a capital letter.
+    const std::string app_id(context.identity.identifier);
+    g_set_prgname(app_id.c_str());
     if (!gtk_init_check(&m_argc, &m_argv)) return orvenko::fail(no_display_text(), orvenko::Code::NoDisplay);
+    gdk_set_program_class(app_id.c_str());
     if (webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() < 40))
         return orvenko::fail(fmt::format("WebKitGTK {}.{} is too old; 2.40 or newer is needed",
                                          webkit_get_major_version(), webkit_get_minor_version()));
@@ -141,7 +146,7 @@ std::shared_ptr<BackendWindow> GtkBackend::create_window_impl(const config::Wind
     if (m_first_view == nullptr) m_first_view = page->view();
     auto window =
         std::make_shared<PageWindow>(spec, std::move(page), m_icon.get(), placement, m_activations, ui_thread());
-    prepare_wayland_toplevel(window->gtk_window(), m_context->identity.identifier, spec.decorations);
+    prepare_wayland_toplevel(window->gtk_window(), spec.decorations);
     gtk_application_add_window(m_gapp.get(), window->gtk_window());
     if (remote_control() == RemoteControl::On) window->close_with_view();
     if (spec.label == "main") m_main = window;
@@ -168,16 +173,10 @@ Result<void> open_with_default_handler(std::string_view url) {
 
 Result<void> GtkBackend::launch_url_impl(std::string_view url) { return open_with_default_handler(url); }
 
-// An X11 server lets a program grab keys for itself. A Wayland compositor hands keys only to the
-// focused window, and binds global shortcuts itself, through the desktop portal.
 void GtkBackend::add_shortcut_impl(const ShortcutRequest& shortcut, ShortcutPressed on_press,
                                    ShortcutOutcome on_outcome) {
-    if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
-        return on_outcome(m_key_grabs.add(shortcut.accelerator, std::move(on_press)));
-    if (!m_portal_shortcuts)
-        m_portal_shortcuts =
-            std::make_unique<PortalShortcuts>(std::string(m_context->identity.identifier), m_activations);
-    m_portal_shortcuts->add(shortcut, std::move(on_press), std::move(on_outcome));
+    if (!m_shortcuts) m_shortcuts = make_global_shortcuts(std::string(m_context->identity.identifier), m_activations);
+    m_shortcuts->add(shortcut, std::move(on_press), std::move(on_outcome));
 }
 
 }  // namespace shell::gtk

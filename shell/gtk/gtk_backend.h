@@ -1,8 +1,7 @@
 #pragma once
 // The GTK 3 + WebKitGTK backend: GtkApplication on the session bus for the main loop and the single
-// instance, one web context shared by the program's views, GTK windows, global shortcuts (keybinder
-// on X11, the desktop portal elsewhere), GIO's default handlers and GTK's message dialog. Threads as
-// shell::Backend says.
+// instance, one web context shared by the program's views, GTK windows, global shortcuts, GIO's
+// default handlers and GTK's message dialog. Threads as shell::Backend says.
 
 #include <functional>
 #include <memory>
@@ -13,10 +12,9 @@
 
 #include "shell/backend.h"
 #include "shell/gtk/automation.h"
-#include "shell/gtk/key_grab_shortcuts.h"
+#include "shell/gtk/global_shortcuts.h"
 #include "shell/gtk/page_view.h"
 #include "shell/gtk/page_window.h"
-#include "shell/gtk/portal_shortcuts.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/gtk/user_activation.h"
 #include "shell/gtk/webkit_ptr.h"
@@ -64,9 +62,8 @@ private:
     std::unique_ptr<SingleInstance> m_single_instance;
     // What the shortcut facilities put on record for the window a shortcut's handler presents.
     UserActivations m_activations;
-    KeyGrabShortcuts m_key_grabs;
-    // Made at the first shortcut asked for off X11.
-    std::unique_ptr<PortalShortcuts> m_portal_shortcuts;
+    // Made at the first shortcut asked for, once the display is known.
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
     GObjectPtr<WebKitWebContext> m_web_context;
     GObjectPtr<GdkPixbuf> m_icon;
     // The first view made; every later one joins its web process.

@@ -25,7 +25,11 @@ KeyGrabShortcuts::~KeyGrabShortcuts() {
     for (const auto& [keys, handler] : m_handlers) keybinder_unbind_all(keys.c_str());
 }
 
-orvenko::Result<void> KeyGrabShortcuts::add(const std::string& accelerator, ShortcutPressed on_press) {
+void KeyGrabShortcuts::add(const ShortcutRequest& shortcut, ShortcutPressed on_press, ShortcutOutcome on_outcome) {
+    on_outcome(grab(shortcut.accelerator, std::move(on_press)));
+}
+
+orvenko::Result<void> KeyGrabShortcuts::grab(const std::string& accelerator, ShortcutPressed on_press) {
     auto keystring = gtk_accelerator(accelerator);
     guint key = 0;
     GdkModifierType mods{};

@@ -8,22 +8,24 @@
 #include <string>
 
 #include "base/error.h"
-#include "shell/shortcut.h"
+#include "shell/gtk/global_shortcuts.h"
 
 namespace shell::gtk {
 
-class KeyGrabShortcuts {
+class KeyGrabShortcuts final : public GlobalShortcuts {
 public:
     KeyGrabShortcuts() = default;
-    ~KeyGrabShortcuts();
+    ~KeyGrabShortcuts() override;
     KeyGrabShortcuts(const KeyGrabShortcuts&) = delete;
     KeyGrabShortcuts& operator=(const KeyGrabShortcuts&) = delete;
 
-    // `accelerator` in the form "CmdOrCtrl+Shift+A"; `on_press` runs at each press. Only on an X11
-    // display.
-    orvenko::Result<void> add(const std::string& accelerator, ShortcutPressed on_press);
+    // Only on an X11 display; the outcome comes at once, and only once.
+    void add(const ShortcutRequest& shortcut, ShortcutPressed on_press, ShortcutOutcome on_outcome) override;
 
 private:
+    // `accelerator` in the form "CmdOrCtrl+Shift+A".
+    orvenko::Result<void> grab(const std::string& accelerator, ShortcutPressed on_press);
+
     // Keyed by GTK's form of the accelerator; each handler's address is the grab's user data.
     std::map<std::string, std::unique_ptr<std::function<void()>>> m_handlers;
 };

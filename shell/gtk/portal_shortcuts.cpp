@@ -1,5 +1,7 @@
 #include "shell/gtk/portal_shortcuts.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "base/dbus_call_timeout.h"
@@ -18,10 +20,13 @@ using orvenko::glib::GVariantPtr;
 using orvenko::glib::kDbusCallTimeoutMs;
 using orvenko::glib::kPortal;
 using orvenko::glib::kPortalPath;
+using orvenko::glib::SourceOwner;
 using orvenko::glib::Unsubscribe;
 
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRegistry = "org.freedesktop.host.portal.Registry";
+constexpr const char* kSession = "org.freedesktop.portal.Session";
+constexpr guint kRetryAfterCloseMs = 1000;
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
@@ -46,6 +51,9 @@ const std::string kNoPortal =
     "no desktop portal runs on the session bus (xdg-desktop-portal with this desktop's backend)";
 const std::string kNoAnswer = "the desktop portal did not answer";
 const std::string kNoGlobalShortcuts = "this desktop's portal offers no global shortcuts";
+const std::string kStartUpOnly = "the desktop portal takes the program's shortcuts only at start-up";
+const std::string kPortalEnded = "the desktop portal ended; it is bound again when the portal is back";
+const std::string kSessionClosed = "the desktop closed the shortcut's session; it is asked for again";
 
 // Why a call to the portal failed, in words a user can act on.
 std::string call_failure(const GError* error) {
@@ -57,17 +65,25 @@ std::string call_failure(const GError* error) {
     return fmt::format("the desktop portal refused: {}", copy->message);
 }
 
-GVariant* options_with_token(const std::string& token, const char* session_token = nullptr) {
+// The session's token names the program: a desktop keeps the user's choice of keys under the
+// program's id and this token, and a program outside a sandbox has no id of its own there. A token
+// takes letters, digits and "_" only.
+std::string session_token(std::string_view app_id) {
+    std::string token(app_id);
+    std::ranges::replace_if(
+        token, [](char c) { return !g_ascii_isalnum(c) && c != '_'; }, '_');
+    return token;
+}
+
+GVariant* request_options(const std::string& token) {
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    if (session_token)
-        g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session_token));
     return g_variant_builder_end(&options);
 }
 
-// The call's reply, or null with `error` set; a cancelled call, of an object that may be gone, gives
-// null and no error.
+// The call's reply, or null with `error` set; a cancelled call, of an object or a try that may be
+// gone, gives null and no error.
 GVariantPtr finish(GObject* bus, GAsyncResult* result, GErrorPtr& error) {
     GError* raw = nullptr;
     GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
@@ -81,25 +97,22 @@ GVariantPtr finish(GObject* bus, GAsyncResult* result, GErrorPtr& error) {
 }  // namespace
 
 PortalShortcuts::PortalShortcuts(std::string app_id, UserActivations& activations)
-    : m_app_id(std::move(app_id)), m_activations(activations), m_cancel(g_cancellable_new()) {}
+    : m_app_id(std::move(app_id)), m_activations(activations), m_life(g_cancellable_new()) {}
 
 PortalShortcuts::~PortalShortcuts() {
     // Every call still under way finishes as cancelled, and its callback leaves this object alone.
-    g_cancellable_cancel(m_cancel.get());
+    g_cancellable_cancel(m_life.get());
+    if (m_try) g_cancellable_cancel(m_try.get());
 }
 
 void PortalShortcuts::add(const ShortcutRequest& shortcut, ShortcutPressed on_press, ShortcutOutcome on_outcome) {
-    switch (m_stage) {
-    case Stage::Bound:
-    case Stage::Binding:
-        return on_outcome(orvenko::fail("the desktop portal takes the program's shortcuts only at start-up"));
-    case Stage::Failed: return on_outcome(orvenko::fail(m_failure));
-    case Stage::Idle:
-        m_stage = Stage::Opening;
-        g_bus_get(G_BUS_TYPE_SESSION, m_cancel.get(), on_bus, this);
-        [[fallthrough]];
-    case Stage::Opening: m_asked.push_back({shortcut, std::move(on_press), std::move(on_outcome)});
-    }
+    if (!m_taking_shortcuts) return on_outcome(orvenko::fail(kStartUpOnly));
+    if (m_shortcuts.empty()) g_bus_get(G_BUS_TYPE_SESSION, m_life.get(), on_bus, this);
+    m_shortcuts.push_back({.request = shortcut,
+                           .on_press = std::move(on_press),
+                           .on_outcome = std::move(on_outcome),
+                           .told = std::nullopt,
+                           .bound = false});
 }
 
 void PortalShortcuts::on_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -109,17 +122,76 @@ void PortalShortcuts::on_bus(GObject*, GAsyncResult* result, gpointer data) {
         GErrorPtr error(raw);
         if (cancelled(raw)) return;
         auto* self = static_cast<PortalShortcuts*>(data);
-        if (!bus) return self->fail_all(fmt::format("no session bus: {}", error->message));
+        self->m_taking_shortcuts = false;
+        if (!bus) return self->fail_try(fmt::format("no session bus: {}", error->message));
         self->m_bus.reset(bus);
-        // A portal that knows programs outside a sandbox only by what they register must hear the
-        // id before any other call of this connection. An older portal, or one of a sandbox, has no
-        // such registry, and works out the id itself.
-        GVariantBuilder options;
-        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_dbus_connection_call(bus, kPortal, kPortalPath, kRegistry, "Register",
-                               g_variant_new("(sa{sv})", self->m_app_id.c_str(), &options), nullptr,
-                               G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, self->m_cancel.get(), on_registered, self);
+        // The session is the signals' first argument, an object path, which a bus matches only as a
+        // prefix: the handlers compare it whole.
+        self->m_activated = DBusSubscription(
+            g_dbus_connection_signal_subscribe(bus, kPortal, kGlobalShortcuts, "Activated", kPortalPath, nullptr,
+                                               G_DBUS_SIGNAL_FLAGS_NONE, on_activated, self, nullptr),
+            Unsubscribe{orvenko::glib::retain(bus)});
+        self->m_changed = DBusSubscription(
+            g_dbus_connection_signal_subscribe(bus, kPortal, kGlobalShortcuts, "ShortcutsChanged", kPortalPath, nullptr,
+                                               G_DBUS_SIGNAL_FLAGS_NONE, on_shortcuts_changed, self, nullptr),
+            Unsubscribe{orvenko::glib::retain(bus)});
+        // The watch does not start the portal: the first try's call does, where the bus can start
+        // it, and the watch tells when a portal comes, goes or is replaced.
+        self->m_watch = orvenko::glib::BusNameWatch(g_bus_watch_name_on_connection(
+            bus, kPortal, G_BUS_NAME_WATCHER_FLAGS_NONE, on_portal_appeared, on_portal_vanished, self, nullptr));
+        self->start_try();
     });
+}
+
+void PortalShortcuts::on_portal_appeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "portal appeared"}, [&] {
+        auto* self = static_cast<PortalShortcuts*>(data);
+        if (self->m_owner == owner) return;
+        // The first owner seen is the one that the try under way reaches (or that the bus is starting
+        // for it); any later one is a new portal, which knows nothing of the old one's session.
+        const bool reached_by_try =
+            self->m_owner.empty() && self->m_stage != Stage::Idle && self->m_stage != Stage::Failed;
+        self->m_owner = owner;
+        if (!reached_by_try) self->start_try();
+    });
+}
+
+void PortalShortcuts::on_portal_vanished(GDBusConnection*, const gchar*, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "portal vanished"}, [&] {
+        auto* self = static_cast<PortalShortcuts*>(data);
+        // Before any owner was seen: the try's own call tells whether the bus can start a portal.
+        if (self->m_owner.empty()) return;
+        self->m_owner.clear();
+        self->drop_session();
+        self->m_stage = Stage::Idle;
+        self->lose_bound(kPortalEnded);
+    });
+}
+
+void PortalShortcuts::drop_session() {
+    if (m_try) g_cancellable_cancel(m_try.get());
+    m_try.reset();
+    m_response.reset();
+    m_closed.reset();
+    m_session_deadline.reset();
+    m_retry.reset();
+    m_session.clear();
+}
+
+void PortalShortcuts::start_try() {
+    drop_session();
+    for (auto& shortcut : m_shortcuts) shortcut.bound = false;
+    m_try.reset(g_cancellable_new());
+    m_stage = Stage::Registering;
+    // A portal that knows programs outside a sandbox only by what they register must hear the id
+    // before any other call of this connection. An older portal, or one of a sandbox, has no such
+    // registry, and works out the id itself. A portal that registered the connection before, and
+    // restarted, takes it again.
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kRegistry, "Register",
+                           g_variant_new("(sa{sv})", m_app_id.c_str(), &options), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           kDbusCallTimeoutMs, m_try.get(), on_registered, this);
 }
 
 void PortalShortcuts::on_registered(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -129,7 +201,7 @@ void PortalShortcuts::on_registered(GObject* bus, GAsyncResult* result, gpointer
         if (!reply && !error) return;
         auto* self = static_cast<PortalShortcuts*>(data);
         if (error && (no_portal(error.get()) || not_answered(error.get())))
-            return self->fail_all(call_failure(error.get()));
+            return self->fail_try(call_failure(error.get()));
         self->create_session();
     });
 }
@@ -143,25 +215,34 @@ void PortalShortcuts::await_response(const std::string& token) {
 }
 
 void PortalShortcuts::create_session() {
+    m_stage = Stage::Opening;
     const auto token = orvenko::glib::portal_token("shortcuts_session");
-    const auto session_token = orvenko::glib::portal_token("shortcuts");
+    const auto session = session_token(m_app_id);
     await_response(token);
-    m_session_deadline = orvenko::glib::SourceOwner(g_timeout_add(
+    m_session_deadline = SourceOwner(g_timeout_add(
         kDbusCallTimeoutMs,
         +[](gpointer data) -> gboolean {
             orvenko::fatal::run_or_end({"callback", "portal session deadline"}, [data] {
                 auto* self = static_cast<PortalShortcuts*>(data);
                 (void)self->m_session_deadline.release();
                 self->m_response.reset();
-                self->fail_all(kNoAnswer);
+                self->fail_try(kNoAnswer);
             });
             return G_SOURCE_REMOVE;
         },
         this));
+    // Some desktops take a session's shortcuts only from here, and answer with what they bound;
+    // others bind only what BindShortcuts asks.
+    std::vector<ShortcutRequest> requests;
+    for (const auto& shortcut : m_shortcuts) requests.push_back(shortcut.request);
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session.c_str()));
+    g_variant_builder_add(&options, "{sv}", "shortcuts", portal_shortcut_list(requests));
     g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "CreateSession",
-                           g_variant_new("(@a{sv})", options_with_token(token, session_token.c_str())),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(),
-                           on_request_made, this);
+                           g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
+                           kDbusCallTimeoutMs, m_try.get(), on_request_made, this);
 }
 
 void PortalShortcuts::on_request_made(GObject* bus, GAsyncResult* result, gpointer data) {
@@ -172,7 +253,7 @@ void PortalShortcuts::on_request_made(GObject* bus, GAsyncResult* result, gpoint
         auto* self = static_cast<PortalShortcuts*>(data);
         self->m_session_deadline.reset();
         self->m_response.reset();
-        self->fail_all(call_failure(error.get()));
+        self->fail_try(call_failure(error.get()));
     });
 }
 
@@ -201,74 +282,100 @@ void PortalShortcuts::session_answered(guint32 response, GVariant* results) {
         !g_variant_lookup(results, "session_handle", "&s", &session))
         g_variant_lookup(results, "session_handle", "&o", &session);
     if (!session || !g_variant_is_object_path(session))
-        return fail_all(
+        return fail_try(
             fmt::format("the desktop portal opened no session for global shortcuts (response {})", response));
     m_session = session;
-    m_activated = DBusSubscription(
-        // The session is the signal's first argument, an object path, which a bus matches only as
-        // a prefix: on_activated compares it whole.
-        g_dbus_connection_signal_subscribe(m_bus.get(), kPortal, kGlobalShortcuts, "Activated", kPortalPath, nullptr,
-                                           G_DBUS_SIGNAL_FLAGS_NONE, on_activated, this, nullptr),
-        Unsubscribe{orvenko::glib::retain(m_bus.get())});
+    m_closed =
+        DBusSubscription(g_dbus_connection_signal_subscribe(m_bus.get(), kPortal, kSession, "Closed", session, nullptr,
+                                                            G_DBUS_SIGNAL_FLAGS_NONE, on_session_closed, this, nullptr),
+                         Unsubscribe{orvenko::glib::retain(m_bus.get())});
+    // A desktop that bound the shortcuts with the session has nothing left to ask; asked again, it may
+    // open its shortcut settings at every start of the program.
+    GVariantPtr listed{g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))};
+    const auto triggers = read_portal_triggers(listed.get());
+    const bool all_bound = std::ranges::all_of(
+        m_shortcuts, [&](const Shortcut& shortcut) { return triggers.contains(shortcut.request.id); });
+    if (listed && all_bound) {
+        m_stage = Stage::Bound;
+        return apply_triggers(triggers);
+    }
     bind();
 }
 
 void PortalShortcuts::bind() {
     m_stage = Stage::Binding;
-    GVariantBuilder shortcuts;
-    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-    for (const auto& asked : m_asked) {
-        GVariantBuilder details;
-        g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&details, "{sv}", "description", g_variant_new_string(asked.request.description.c_str()));
-        if (auto trigger = xdg_trigger(asked.request.accelerator))
-            g_variant_builder_add(&details, "{sv}", "preferred_trigger", g_variant_new_string(trigger->c_str()));
-        g_variant_builder_add(&shortcuts, "(sa{sv})", asked.request.id.c_str(), &details);
-    }
+    std::vector<ShortcutRequest> requests;
+    for (const auto& shortcut : m_shortcuts) requests.push_back(shortcut.request);
     const auto token = orvenko::glib::portal_token("shortcuts_bind");
     await_response(token);
-    // No time-out: the desktop may ask the user, who takes what time they take.
-    g_dbus_connection_call(
-        m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
-        g_variant_new("(oa(sa{sv})s@a{sv})", m_session.c_str(), &shortcuts, "", options_with_token(token)),
-        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_cancel.get(), on_request_made, this);
+    // No time-out for the answer: the desktop may ask the user, who takes what time they take.
+    g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
+                           g_variant_new("(o@a(sa{sv})s@a{sv})", m_session.c_str(), portal_shortcut_list(requests), "",
+                                         request_options(token)),
+                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_try.get(),
+                           on_request_made, this);
 }
 
 void PortalShortcuts::bind_answered(guint32 response, GVariant* results) {
     if (response != orvenko::glib::kPortalResponseSuccess)
-        return fail_all(response == orvenko::glib::kPortalResponseCancelled
+        return fail_try(response == orvenko::glib::kPortalResponseCancelled
                             ? "the user declined it"
                             : fmt::format("the desktop declined it (response {})", response));
-    // What the desktop bound, by id: the trigger as it describes it to the user.
-    std::map<std::string, std::string, std::less<>> triggers;
-    if (GVariantPtr bound{g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))}) {
-        GVariantIter iter;
-        g_variant_iter_init(&iter, bound.get());
-        const char* id = nullptr;
-        GVariant* details = nullptr;
-        while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, &details)) {
-            GVariantPtr owned(details);
-            const char* trigger = "";
-            g_variant_lookup(details, "trigger_description", "&s", &trigger);
-            triggers.emplace(id, trigger);
-        }
-    }
     m_stage = Stage::Bound;
-    for (auto& asked : std::exchange(m_asked, {})) {
-        const auto trigger = triggers.find(asked.request.id);
-        if (trigger == triggers.end()) {
-            asked.on_outcome(orvenko::fail("the desktop did not bind it"));
-            continue;
-        }
+    GVariantPtr bound{g_variant_lookup_value(results, "shortcuts", G_VARIANT_TYPE("a(sa{sv})"))};
+    apply_triggers(read_portal_triggers(bound.get()));
+}
+
+void PortalShortcuts::apply_triggers(const PortalTriggers& triggers) {
+    for (auto& shortcut : m_shortcuts) {
+        const auto trigger = triggers.find(shortcut.request.id);
+        shortcut.bound = trigger != triggers.end();
         // The user's own choice of keys counts; the shortcut works with whatever the desktop bound.
-        m_bound.emplace(asked.request.id, std::move(asked.on_press));
-        if (trigger->second.empty())
-            asked.on_outcome(orvenko::fail("the desktop bound no keys to it; choose them in its keyboard settings"));
-        else if (!same_trigger(asked.request.accelerator, trigger->second))
-            asked.on_outcome(orvenko::fail(fmt::format("the desktop bound it to {} instead", trigger->second)));
+        if (!shortcut.bound)
+            tell(shortcut, orvenko::fail("the desktop did not bind it"));
+        else if (trigger->second.empty())
+            tell(shortcut, orvenko::fail("the desktop bound no keys to it; choose them in its keyboard settings"));
+        else if (!same_trigger(shortcut.request.accelerator, trigger->second))
+            tell(shortcut, orvenko::fail(fmt::format("the desktop bound it to {} instead", trigger->second)));
         else
-            asked.on_outcome({});
+            tell(shortcut, {});
     }
+}
+
+void PortalShortcuts::on_session_closed(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar*,
+                                        GVariant*, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "portal session closed"}, [&] {
+        auto* self = static_cast<PortalShortcuts*>(data);
+        if (self->m_session != path) return;
+        self->drop_session();
+        self->m_stage = Stage::Idle;
+        self->lose_bound(kSessionClosed);
+        self->m_retry = SourceOwner(g_timeout_add(
+            kRetryAfterCloseMs,
+            +[](gpointer data) -> gboolean {
+                orvenko::fatal::run_or_end({"callback", "portal session again"}, [data] {
+                    auto* self = static_cast<PortalShortcuts*>(data);
+                    (void)self->m_retry.release();
+                    self->start_try();
+                });
+                return G_SOURCE_REMOVE;
+            },
+            self));
+    });
+}
+
+void PortalShortcuts::on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                           GVariant* parameters, gpointer data) {
+    orvenko::fatal::run_or_end({"callback", "portal shortcuts changed"}, [&] {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(oa(sa{sv}))"))) return;
+        auto* self = static_cast<PortalShortcuts*>(data);
+        const char* session = nullptr;
+        GVariant* raw_list = nullptr;
+        g_variant_get(parameters, "(&o@a(sa{sv}))", &session, &raw_list);
+        GVariantPtr list(raw_list);
+        if (self->m_stage != Stage::Bound || self->m_session != session) return;
+        self->apply_triggers(read_portal_triggers(list.get()));
+    });
 }
 
 void PortalShortcuts::on_activated(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -282,21 +389,41 @@ void PortalShortcuts::on_activated(GDBusConnection*, const gchar*, const gchar*,
         GVariant* raw_options = nullptr;
         g_variant_get(parameters, "(&o&st@a{sv})", &session, &id, &timestamp, &raw_options);
         GVariantPtr options(raw_options);
-        auto bound = self->m_bound.find(id);
-        if (self->m_session != session || bound == self->m_bound.end()) return;
+        if (self->m_session.empty() || self->m_session != session) return;
+        auto shortcut = std::ranges::find_if(
+            self->m_shortcuts, [&](const Shortcut& shortcut) { return shortcut.bound && shortcut.request.id == id; });
+        if (shortcut == self->m_shortcuts.end()) return;
         UserActivation act{.token = {}, .timestamp = static_cast<std::uint32_t>(timestamp)};
+        // Without a token the window is presented with the event's time.
         const char* token = nullptr;
-        if (g_variant_lookup(options.get(), "activation_token", "&s", &token)) act.token = token;
-        orvenko::log::target(orvenko::log::kCoreTarget).debug("shortcut pressed: {}", id);
+        if (g_variant_lookup(options.get(), "activation_token", "&s", &token) && usable_activation_token(token))
+            act.token = token;
+        orvenko::log::target(orvenko::log::kCoreTarget).debug("shortcut pressed: {}", shortcut->request.id);
         const auto scope = self->m_activations.during(std::move(act));
-        bound->second();
+        // The handler may reach this object again; a copy outlives whatever it does to the list.
+        auto on_press = shortcut->on_press;
+        on_press();
     });
 }
 
-void PortalShortcuts::fail_all(const std::string& reason) {
+void PortalShortcuts::fail_try(const std::string& reason) {
     m_stage = Stage::Failed;
-    m_failure = reason;
-    for (auto& asked : std::exchange(m_asked, {})) asked.on_outcome(orvenko::fail(reason));
+    for (auto& shortcut : m_shortcuts) {
+        shortcut.bound = false;
+        tell(shortcut, orvenko::fail(reason));
+    }
+}
+
+void PortalShortcuts::lose_bound(const std::string& reason) {
+    for (auto& shortcut : m_shortcuts)
+        if (std::exchange(shortcut.bound, false)) tell(shortcut, orvenko::fail(reason));
+}
+
+void PortalShortcuts::tell(Shortcut& shortcut, const orvenko::Result<void>& outcome) {
+    std::string said = outcome ? std::string() : outcome.error().message;
+    if (shortcut.told == said) return;
+    shortcut.told = std::move(said);
+    shortcut.on_outcome(outcome);
 }
 
 }  // namespace shell::gtk

@@ -5,9 +5,11 @@
 // shortcut facility puts the act on record while the shortcut's handler runs, and the window that
 // the handler presents takes it. UI thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace shell::gtk {
@@ -18,6 +20,15 @@ struct UserActivation {
     // The time of the act, in the display server's milliseconds.
     std::uint32_t timestamp = 0;
 };
+
+// Whether a token from the desktop can be handed to the compositor: a short printable string. A
+// Wayland message holds at most 4 KiB, and one longer than that ends the connection, and with it
+// the program; real tokens are a few dozen characters.
+inline constexpr std::size_t kMaxActivationToken = 256;
+inline bool usable_activation_token(std::string_view token) {
+    return !token.empty() && token.size() <= kMaxActivationToken &&
+           std::ranges::all_of(token, [](char c) { return c >= 0x20 && c <= 0x7e; });
+}
 
 class UserActivations {
 public:

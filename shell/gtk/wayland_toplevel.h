@@ -1,10 +1,6 @@
 #pragma once
-// What a toplevel tells a Wayland compositor that X11 learns otherwise: the application it belongs
-// to, by the desktop entry's id, so that the desktop shows the program's name and icon for it; and,
-// for a window without decorations, that it draws none itself and wants none drawn for it. UI
-// thread.
-
-#include <string_view>
+// What a toplevel tells a Wayland compositor that X11 learns otherwise: for a window without
+// decorations, that it draws none itself and wants none drawn for it. UI thread.
 
 #include <gtk/gtk.h>
 
@@ -15,6 +11,6 @@ namespace shell::gtk {
 bool window_places_known(GtkWindow* window);
 
 // Does its work when `window` is realized on a Wayland display, and nothing elsewhere.
-void prepare_wayland_toplevel(GtkWindow* window, std::string_view app_id, bool decorated);
+void prepare_wayland_toplevel(GtkWindow* window, bool decorated);
 
 }  // namespace shell::gtk

@@ -36,6 +36,7 @@ test("the installed entry handles the program's link scheme", async () => {
   assert.match(stdout, /Default application for .*: com\.orvenko\.pavlune\.desktop/);
   const entry = await readFile(path.join(prefix, "share/applications/com.orvenko.pavlune.desktop"), "utf8");
   assert.match(entry, /^MimeType=x-scheme-handler\/orvenko-pavlune;$/m);
+  assert.match(entry, /^StartupWMClass=com\.orvenko\.pavlune$/m, "the windows' class finds the entry");
   assert.ok(entry.includes(`\nExec="${prefix}/bin/pavlune" %u\n`), entry);
 });
 

@@ -111,6 +111,7 @@ test("the unpacked desktop entry starts the packaged program, handles the link s
   const entry = await readFile(path.join(root, ENTRY), "utf8");
   assert.ok(entry.includes('\nExec="/usr/bin/pavlune" %u\n'), entry);
   assert.match(entry, /^MimeType=x-scheme-handler\/orvenko-pavlune;$/m);
+  assert.match(entry, /^StartupWMClass=com\.orvenko\.pavlune$/m, "the windows' class finds the entry");
   assert.match(entry, /^Icon=com\.orvenko\.pavlune$/m);
   const { stdout, stderr } = await run("desktop-file-validate", [path.join(root, ENTRY)]);
   assert.equal(stdout + stderr, "");

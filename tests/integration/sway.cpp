@@ -19,8 +19,10 @@ std::string quoted(const std::string& text) {
 void collect(const json& node, bool floating, std::vector<SwayWindow>& found) {
     if (node.contains("pid") && node.value("name", json()).is_string()) {
         const auto& content = node.at("window_rect");
+        const auto& app_id = node.value("app_id", json());
         found.push_back({node.at("name").get<std::string>(), node.value("focused", false), floating,
-                         content.at("width").get<int>(), content.at("height").get<int>()});
+                         content.at("width").get<int>(), content.at("height").get<int>(),
+                         app_id.is_string() ? app_id.get<std::string>() : std::string()});
     }
     for (const auto& child : node.value("nodes", json::array())) collect(child, floating, found);
     for (const auto& child : node.value("floating_nodes", json::array())) collect(child, true, found);

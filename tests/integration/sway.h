@@ -14,6 +14,8 @@ struct SwayWindow {
     bool floating = false;
     // The content's size, inside the compositor's frame.
     int width = 0, height = 0;
+    // The application the window says it belongs to: the desktop entry's id, for a desktop to match.
+    std::string app_id;
 };
 
 // Every window the compositor shows; a hidden one is in none of its lists.

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -60,11 +61,40 @@ TEST(Wayland, ThePortalBindsTheShortcutOnceAtStartUnderTheProgramsId) {
     EXPECT_EQ(portal.calls(), (std::vector<std::string>{"Register", "CreateSession", "BindShortcuts"}))
         << "the program says who it is before anything else";
     EXPECT_EQ(portal.registered_app_ids(), std::vector<std::string>{"com.orvenko.pavlune"});
-    EXPECT_EQ(
-        portal.bind_requests(),
-        (std::vector<RecordingShortcutsPortal::Shortcut>{{"quick-add", "Add to the shopping list", "CTRL+SHIFT+a"}}));
+    const std::vector<RecordingShortcutsPortal::Shortcut> asked{
+        {"quick-add", "Add to the shopping list", "CTRL+SHIFT+a"}};
+    EXPECT_EQ(portal.session_requests(), asked) << "some desktops read the shortcuts only from the session's options";
+    EXPECT_EQ(portal.bind_requests(), asked);
+    EXPECT_EQ(portal.session_tokens(), std::vector<std::string>{"com_orvenko_pavlune"})
+        << "the desktop keeps the user's choice under a name of the program's own";
     EXPECT_EQ(app.log_count("hotkey "), 1);
     EXPECT_TRUE(shown(kMain));
+}
+
+// A desktop that bound the shortcuts with the session would open its shortcut settings if asked
+// again.
+TEST(Wayland, ADesktopThatBindsWithTheSessionIsAskedNoMore) {
+    RecordingShortcutsPortal portal(Answer::BindsWithTheSession);
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+    EXPECT_EQ(portal.calls(), (std::vector<std::string>{"Register", "CreateSession"}));
+    ASSERT_TRUE(summon_quick_add(app, portal)) << windows_shown() << "\n" << app.log();
+    wtype("fig", {"Return"});
+    ASSERT_TRUE(hidden(kQuickAdd));
+    EXPECT_TRUE(eventually([&] { return stored_shopping_items(app) == std::vector<std::string>{"fig"}; }));
+}
+
+// Every window names the desktop entry as its application, as the compositor reads it.
+TEST(Wayland, EveryWindowsAppIdIsTheDesktopEntrysId) {
+    RecordingShortcutsPortal portal;
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(summon_quick_add(app, portal)) << windows_shown() << "\n" << app.log();
+    const auto windows = sway_windows();
+    ASSERT_EQ(windows.size(), 2u) << windows_shown();
+    for (const auto& window : windows) EXPECT_EQ(window.app_id, "com.orvenko.pavlune") << window.title;
 }
 
 // However quick add was hidden last, the first key typed after the shortcut lands in its box, and an
@@ -152,6 +182,127 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NoPortal", std::nullopt,
                     "no desktop portal runs on the session bus (xdg-desktop-portal with this desktop's backend)"}),
     [](const auto& info) { return info.param.name; });
+
+constexpr const char* kPortalEnded = "the desktop portal ended; it is bound again when the portal is back";
+
+// A portal that ends, as a crash or a restart of the desktop's service does, leaves the shortcut
+// dead until a portal is back; the new one knows nothing of the old session and gets a new one.
+TEST(Wayland, APortalThatRestartsBindsTheShortcutAgain) {
+    std::optional<RecordingShortcutsPortal> portal(std::in_place);
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+
+    portal.reset();
+    ASSERT_TRUE(app.wait_for_log(std::string(kFailed) + kPortalEnded)) << app.log();
+    portal.emplace();
+    ASSERT_TRUE(app.wait_for_log_count(kRegistered, 2)) << app.log();
+    EXPECT_EQ(portal->calls(), (std::vector<std::string>{"Register", "CreateSession", "BindShortcuts"}));
+    ASSERT_TRUE(summon_quick_add(app, *portal)) << windows_shown() << "\n" << app.log();
+    wtype("", {"Escape"});
+    ASSERT_TRUE(hidden(kQuickAdd));
+
+    portal.reset();
+    portal.emplace();
+    ASSERT_TRUE(app.wait_for_log_count(kRegistered, 3)) << app.log();
+    ASSERT_TRUE(summon_quick_add(app, *portal)) << windows_shown() << "\n" << app.log();
+    EXPECT_EQ(app.log_count(std::string(kFailed) + kPortalEnded), 2) << "once each time it is lost";
+    EXPECT_EQ(app.log_count("hotkey "), 5) << app.log();
+}
+
+struct LatePortalCase {
+    const char* name;
+    std::optional<Answer> first;  // none: no portal on the bus at start
+    const char* reason;
+};
+
+void PrintTo(const LatePortalCase& c, std::ostream* out) { *out << c.name; }
+
+class LatePortal : public ::testing::TestWithParam<LatePortalCase> {};
+
+// A start at login can come before the desktop's portal is up, or while it is still starting and
+// answers nothing; the shortcut works from when a portal answers.
+TEST_P(LatePortal, BindsTheShortcutWhenItComes) {
+    const auto& c = GetParam();
+    std::optional<RecordingShortcutsPortal> portal;
+    if (c.first) portal.emplace(*c.first);
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(std::string(kFailed) + c.reason)) << windows_shown() << "\n" << app.log();
+    portal.reset();
+    portal.emplace();
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(summon_quick_add(app, *portal)) << windows_shown() << "\n" << app.log();
+    EXPECT_EQ(app.log_count("hotkey "), 2) << app.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portals, LatePortal,
+    ::testing::Values(LatePortalCase{"NoneAtStart", std::nullopt,
+                                     "no desktop portal runs on the session bus (xdg-desktop-portal with this "
+                                     "desktop's backend)"},
+                      LatePortalCase{"StuckAtStart", Answer::NeverAnswers, "the desktop portal did not answer"}),
+    [](const auto& info) { return info.param.name; });
+
+// A session the desktop closed is left: its activations count no more, and a new one is asked for.
+TEST(Wayland, AClosedSessionIsLeftAndAnotherAskedFor) {
+    RecordingShortcutsPortal portal;
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+
+    portal.hold_sessions(true);
+    portal.close_session();
+    ASSERT_TRUE(
+        app.wait_for_log(std::string(kFailed) + "the desktop closed the shortcut's session; it is asked for again"))
+        << app.log();
+    ASSERT_TRUE(eventually([&] { return portal.calls().size() == 5; }))
+        << testing::PrintToString(portal.calls()) << " (Register and CreateSession again)";
+    portal.activate("quick-add");
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(app.log_count(kShortcutHeard), 0) << "an activation of the closed session";
+    EXPECT_FALSE(sway_window(kQuickAdd).has_value());
+
+    portal.hold_sessions(false);
+    ASSERT_TRUE(app.wait_for_log_count(kRegistered, 2)) << app.log();
+    ASSERT_TRUE(summon_quick_add(app, portal)) << windows_shown() << "\n" << app.log();
+    EXPECT_EQ(app.log_count("hotkey "), 3) << app.log();
+}
+
+// The user changed the keys in the desktop's settings: the log names the ones that now work.
+TEST(Wayland, KeysTheUserChoseInTheDesktopAreLogged) {
+    RecordingShortcutsPortal portal;
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+
+    portal.change_trigger("quick-add", "Super+L");
+    ASSERT_TRUE(app.wait_for_log(std::string(kFailed) + "the desktop bound it to Super+L instead")) << app.log();
+    ASSERT_TRUE(summon_quick_add(app, portal)) << "it works with whatever keys the desktop bound\n" << app.log();
+    wtype("", {"Escape"});
+    ASSERT_TRUE(hidden(kQuickAdd));
+    portal.change_trigger("quick-add", "Ctrl+Shift+A");
+    ASSERT_TRUE(app.wait_for_log_count(kRegistered, 2)) << app.log();
+    EXPECT_EQ(app.log_count("hotkey "), 3) << app.log();
+}
+
+// A token the compositor cannot take (a Wayland message holds 4 KiB) would end the connection, and
+// the program with it; without it the window is shown with the press's time.
+TEST(Wayland, AnActivationTokenThatIsNotAShortPrintableStringIsDropped) {
+    RecordingShortcutsPortal portal;
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kRegistered)) << windows_shown() << "\n" << app.log();
+    ASSERT_TRUE(every_page_booted(app)) << windows_shown() << "\n" << app.log();
+    for (const auto& token : {std::string(5000, 't'), std::string(1 << 20, 't'),
+                              std::string("tok\x01"
+                                          "en")}) {
+        SCOPED_TRACE(token.size());
+        ASSERT_TRUE(summon_quick_add(app, portal, token)) << windows_shown() << "\n" << app.log();
+        wtype("", {"Escape"});
+        ASSERT_TRUE(hidden(kQuickAdd));
+    }
+    EXPECT_TRUE(app.running());
+}
 
 // What the state file holds for one window.
 nlohmann::json saved_state(const fs::path& data_home, const char* label) {

@@ -56,6 +56,20 @@ TEST(Windows, ClosingTheMainWindowHidesIt) {
     EXPECT_FALSE(windows_titled(kMain, false).empty()) << "hidden, not destroyed";
 }
 
+// A desktop finds an X11 window's entry by its class, which the entry names as StartupWMClass: the
+// entry's own id.
+TEST(Windows, EveryWindowsClassIsTheDesktopEntrysId) {
+    AppProcess app(hearing_shortcuts());
+    ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();
+    ASSERT_FALSE(shown(kMain).empty());
+    ASSERT_TRUE(press_shortcut(app)) << app.log();
+    for (const char* title : {kMain, kQuickAdd}) {
+        auto window = shown(title);
+        ASSERT_FALSE(window.empty()) << title;
+        EXPECT_EQ(window_class(window), (WindowClass{"com.orvenko.pavlune", "com.orvenko.pavlune"})) << title;
+    }
+}
+
 TEST(Windows, TheShortcutShowsQuickAddAndHidesItAgainWhenItIsFocused) {
     AppProcess app(hearing_shortcuts());
     ASSERT_TRUE(app.wait_for_log(kReady)) << app.log();

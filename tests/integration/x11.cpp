@@ -45,6 +45,17 @@ SizeHints size_hints(const std::string& window_id) {
     return hints;
 }
 
+WindowClass window_class(const std::string& window_id) {
+    Connection x;
+    WindowClass result;
+    XClassHint hint{};
+    if (!x.display || !XGetClassHint(x.display, std::stoul(window_id), &hint)) return result;
+    result = {hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return result;
+}
+
 Geometry geometry(const std::string& window_id) {
     Connection x;
     Geometry result;

@@ -21,6 +21,13 @@ struct Geometry {
 };
 Geometry geometry(const std::string& window_id);
 
+// The window's class (WM_CLASS), by which a desktop finds the desktop entry of an X11 window.
+struct WindowClass {
+    std::string instance, name;
+    bool operator==(const WindowClass&) const = default;
+};
+WindowClass window_class(const std::string& window_id);
+
 // The X11 modifier bits, without pulling X11's macros into test files.
 inline constexpr unsigned kShiftMask = 1u << 0;
 inline constexpr unsigned kControlMask = 1u << 2;

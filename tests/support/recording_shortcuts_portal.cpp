@@ -1,6 +1,7 @@
 #include "recording_shortcuts_portal.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace test_support {
 
@@ -19,6 +20,7 @@ constexpr const char* kIntrospection = R"xml(<node>
     <signal name="Activated">
       <arg type="o"/><arg type="s"/><arg type="t"/><arg type="a{sv}"/>
     </signal>
+    <signal name="ShortcutsChanged"><arg type="o"/><arg type="a(sa{sv})"/></signal>
   </interface>
   <interface name="org.freedesktop.host.portal.Registry">
     <method name="Register"><arg type="s" direction="in"/><arg type="a{sv}" direction="in"/></method>
@@ -64,6 +66,56 @@ std::vector<RecordingShortcutsPortal::Shortcut> RecordingShortcutsPortal::bind_r
     return m_bind_requests;
 }
 
+std::vector<RecordingShortcutsPortal::Shortcut> RecordingShortcutsPortal::session_requests() {
+    std::scoped_lock lock(m_mutex);
+    return m_session_requests;
+}
+
+std::vector<std::string> RecordingShortcutsPortal::session_tokens() {
+    std::scoped_lock lock(m_mutex);
+    return m_session_tokens;
+}
+
+void RecordingShortcutsPortal::close_session() {
+    std::string session;
+    {
+        std::scoped_lock lock(m_mutex);
+        session = m_session;
+    }
+    GVariantBuilder details;
+    g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
+    m_service.emit_from(session, "org.freedesktop.portal.Session", "Closed",
+                        g_variant_new("(@a{sv})", g_variant_builder_end(&details)));
+}
+
+void RecordingShortcutsPortal::hold_sessions(bool hold) {
+    std::vector<GDBusMethodInvocation*> held;
+    {
+        std::scoped_lock lock(m_mutex);
+        m_hold_sessions = hold;
+        if (!hold) held = std::exchange(m_held.calls, {});
+    }
+    for (auto* call : held) {
+        create_session(g_dbus_method_invocation_get_parameters(call), call);
+        g_object_unref(call);
+    }
+}
+
+void RecordingShortcutsPortal::change_trigger(const std::string& id, const std::string& trigger) {
+    std::string session;
+    {
+        std::scoped_lock lock(m_mutex);
+        session = m_session;
+    }
+    GVariantBuilder details;
+    g_variant_builder_init(&details, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&details, "{sv}", "trigger_description", g_variant_new_string(trigger.c_str()));
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&list, "(s@a{sv})", id.c_str(), g_variant_builder_end(&details));
+    m_service.emit("ShortcutsChanged", g_variant_new("(o@a(sa{sv}))", session.c_str(), g_variant_builder_end(&list)));
+}
+
 void RecordingShortcutsPortal::activate(const std::string& id, const std::string& token) {
     std::string session;
     {
@@ -101,7 +153,16 @@ void RecordingShortcutsPortal::answer(const std::string& method, GVariant* param
         }
         return g_dbus_method_invocation_return_value(invocation, nullptr);
     }
-    if (method == "CreateSession") return create_session(parameters, invocation);
+    if (method == "CreateSession") {
+        {
+            std::scoped_lock lock(m_mutex);
+            if (m_hold_sessions) {
+                m_held.calls.push_back(static_cast<GDBusMethodInvocation*>(g_object_ref(invocation)));
+                return;
+            }
+        }
+        return create_session(parameters, invocation);
+    }
     bind_shortcuts(parameters, invocation);
 }
 
@@ -109,24 +170,33 @@ void RecordingShortcutsPortal::create_session(GVariant* parameters, GDBusMethodI
     GVariant* options = nullptr;
     g_variant_get(parameters, "(@a{sv})", &options);
     const auto token = option(options, "handle_token");
-    const auto session = object_path(invocation, "session", option(options, "session_handle_token"));
+    const auto session_token = option(options, "session_handle_token");
+    const auto session = object_path(invocation, "session", session_token);
+    GVariantIter* asked = nullptr;
+    std::vector<Shortcut> requests;
+    GVariant* bound = nullptr;
+    if (g_variant_lookup(options, "shortcuts", "a(sa{sv})", &asked)) {
+        bound = bound_list(asked, requests);
+        g_variant_iter_free(asked);
+    }
     g_variant_unref(options);
     {
         std::scoped_lock lock(m_mutex);
         m_session = session;
+        m_session_tokens.push_back(session_token);
+        m_session_requests.insert(m_session_requests.end(), requests.begin(), requests.end());
     }
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&results, "{sv}", "session_handle", g_variant_new_object_path(session.c_str()));
+    if (bound && m_answer == Answer::BindsWithTheSession)
+        g_variant_builder_add(&results, "{sv}", "shortcuts", bound);
+    else if (bound)
+        g_variant_unref(g_variant_ref_sink(bound));
     respond(invocation, token, 0, g_variant_builder_end(&results));
 }
 
-void RecordingShortcutsPortal::bind_shortcuts(GVariant* parameters, GDBusMethodInvocation* invocation) {
-    GVariantIter* shortcuts = nullptr;
-    GVariant* options = nullptr;
-    g_variant_get(parameters, "(&oa(sa{sv})&s@a{sv})", nullptr, &shortcuts, nullptr, &options);
-    const auto token = option(options, "handle_token");
-    g_variant_unref(options);
+GVariant* RecordingShortcutsPortal::bound_list(GVariantIter* shortcuts, std::vector<Shortcut>& record) {
     GVariantBuilder bound;
     g_variant_builder_init(&bound, G_VARIANT_TYPE("a(sa{sv})"));
     const char* id = nullptr;
@@ -140,11 +210,24 @@ void RecordingShortcutsPortal::bind_shortcuts(GVariant* parameters, GDBusMethodI
         const char* trigger = m_answer == Answer::BindsOtherKeys ? "Alt+Shift+Q" : "Ctrl+Shift+A";
         g_variant_builder_add(&described, "{sv}", "trigger_description", g_variant_new_string(trigger));
         g_variant_builder_add(&bound, "(s@a{sv})", id, g_variant_builder_end(&described));
-        std::scoped_lock lock(m_mutex);
-        m_bind_requests.push_back(std::move(asked));
+        record.push_back(std::move(asked));
     }
+    return g_variant_builder_end(&bound);
+}
+
+void RecordingShortcutsPortal::bind_shortcuts(GVariant* parameters, GDBusMethodInvocation* invocation) {
+    GVariantIter* shortcuts = nullptr;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&oa(sa{sv})&s@a{sv})", nullptr, &shortcuts, nullptr, &options);
+    const auto token = option(options, "handle_token");
+    g_variant_unref(options);
+    std::vector<Shortcut> requests;
+    GVariant* bound_shortcuts = bound_list(shortcuts, requests);
     g_variant_iter_free(shortcuts);
-    GVariant* bound_shortcuts = g_variant_builder_end(&bound);
+    {
+        std::scoped_lock lock(m_mutex);
+        m_bind_requests.insert(m_bind_requests.end(), requests.begin(), requests.end());
+    }
     GVariantBuilder results;
     g_variant_builder_init(&results, G_VARIANT_TYPE_VARDICT);
     if (m_answer == Answer::Declines) {

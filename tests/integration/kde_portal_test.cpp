@@ -93,7 +93,8 @@ TEST(KdePortal, TheDesktopBindsCtrlShiftAAtStartAndItsKeysShowAndHideQuickAdd) {
     }
 
     EXPECT_TRUE(eventually([&] { return stored_shopping_items(app) == added; }))
-        << testing::PrintToString(stored_shopping_items(app));
+        << testing::PrintToString(stored_shopping_items(app)) << "\n"
+        << state(app);
     EXPECT_EQ(app.log_count(kActivated), app.log_count(kShortcutHeard))
         << "every press the program heard came as the portal's Activated\n"
         << state(app);

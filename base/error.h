@@ -5,7 +5,7 @@
 // libcurl's "unsupported protocol"), so a caller never compares a bare code: it asks `is(Code)` of
 // the program's own, and a library's adapter of that library's (glib_error_is, sqlite_primary_code).
 // The adapters, which also make an Error from a library's failure, are in sqlite_error.h,
-// curl_error.h and glib_error.h, each included only where that library is used.
+// curl_error.h and glib/error.h, each included only where that library is used.
 
 #include <cstdint>
 #include <expected>

@@ -20,9 +20,12 @@ thread_local const PlaceOnRecord* innermost = nullptr;
 // thread, before any other thread exists.
 constinit log::PreparedErrorRecord end_record(log::kCoreTarget);
 
-// What the exception says; the text lives as long as `thrown` holds the exception.
+// What the exception says; the text lives as long as `thrown` holds the exception. The exception
+// that this thread is handling, as in std::terminate or a catch clause, is read with a bare throw;
+// std::rethrow_exception would allocate a dependent exception to carry it.
 std::string_view thrown_text(const std::exception_ptr& thrown) noexcept {
     try {
+        if (thrown && thrown == std::current_exception()) throw;
         std::rethrow_exception(thrown);
     } catch (const std::exception& error) {
         return error.what();

@@ -18,7 +18,11 @@
 // Since nothing is unwound, the throwing thread still holds every lock it took, the logging
 // facility's and its sinks' among them, and memory may be what ran out. So the line goes straight to
 // standard error in one write of a buffer of fixed size, laid out as the logging facility lays out
-// its records, and nothing on the way takes a lock or allocates.
+// its records, and nothing on the way takes a lock or allocates. One way alone allocates: a task's
+// end gets what its body threw as an exception_ptr that no handler holds any more, and reading it
+// takes std::rethrow_exception, which allocates a small dependent exception around it (from the C++
+// runtime's emergency pool when memory has run out). Every other exception is the one its thread is
+// handling, and a bare throw; reads it.
 
 #include <exception>
 #include <string_view>
@@ -49,8 +53,8 @@ private:
 };
 
 // Writes "{where} threw: {what}" and ends the process; a second thread that gets here meanwhile
-// waits for the end. `thrown` holds an exception. For a handler that has caught it already. Any
-// thread.
+// waits for the end. `thrown` holds an exception. For a handler that has caught it already, and for
+// a task's end. Any thread.
 [[noreturn]] void end_process(Where where, const std::exception_ptr& thrown) noexcept;
 
 // Runs `body` and gives back what it returns; if it throws and nothing handles the exception, the

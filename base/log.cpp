@@ -139,7 +139,9 @@ PreparedErrorRecord PreparedErrorRecord::of(std::string_view target) {
         record.m_level_start = {f.sink->red_bold.data(), f.sink->red_bold.size()};
         record.m_level_end = {f.sink->reset.data(), f.sink->reset.size()};
     }
-    // Resolved now: at the end, the time zone's own lock may be held.
+    // Resolved now and never again: the C library gives the offset only under the time zone's lock
+    // (localtime_r takes it), which the ending thread may hold, and working it out without that
+    // lock would mean reading the zone's rules here on our own.
     record.m_utc_offset_seconds = local_utc_offset_seconds();
     return record;
 }

@@ -39,7 +39,9 @@ public:
         m_target_size = target.copy(m_target.data(), m_target.size());
     }
     // As the installed facility would write it now: whether the target's filter lets errors
-    // through, whether records are coloured, and the local time's offset from UTC. Any thread.
+    // through, whether records are coloured, and the local time's offset from UTC. The offset stays
+    // the one of this call: a record written after a change of summer time is an hour off the
+    // facility's own records. Any thread.
     static PreparedErrorRecord of(std::string_view target);
 
     // Writes "{time} error {target}: {the parts joined}" to standard error as one line, with one

@@ -10,7 +10,7 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace platform::linux_desktop {
 

@@ -10,8 +10,8 @@
 #include <glib.h>
 
 #include "base/files.h"
-#include "base/glib_error.h"
-#include "base/glib_ptr.h"
+#include "base/glib/error.h"
+#include "base/glib/ptr.h"
 #include "platform/autostart.h"
 #include "platform/linux/desktop_exec.h"
 

@@ -9,9 +9,9 @@
 #include <gio/gio.h>
 
 #include "base/fatal.h"
-#include "base/glib_error.h"
-#include "base/glib_portal.h"
-#include "base/glib_ptr.h"
+#include "base/glib/error.h"
+#include "base/glib/portal.h"
+#include "base/glib/ptr.h"
 #include "platform/autostart.h"
 
 namespace platform {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "base/glib_error.h"
-#include "base/glib_ptr.h"
+#include "base/glib/error.h"
+#include "base/glib/ptr.h"
 #include "platform/keep_awake.h"
 #include "platform/linux/answer_thread.h"
 #include "platform/linux/awake_grant.h"

@@ -13,10 +13,10 @@
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
-#include "base/dbus_call_timeout.h"
-#include "base/glib_error.h"
-#include "base/glib_portal.h"
-#include "base/glib_ptr.h"
+#include "base/glib/dbus_call_timeout.h"
+#include "base/glib/error.h"
+#include "base/glib/portal.h"
+#include "base/glib/ptr.h"
 #include "platform/keep_awake.h"
 #include "platform/linux/answer_thread.h"
 #include "platform/linux/awake_grant.h"

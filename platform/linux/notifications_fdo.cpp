@@ -15,11 +15,11 @@
 
 #include <gio/gio.h>
 
-#include "base/dbus_call_timeout.h"
 #include "base/escape.h"
 #include "base/fatal.h"
-#include "base/glib_error.h"
-#include "base/glib_ptr.h"
+#include "base/glib/dbus_call_timeout.h"
+#include "base/glib/error.h"
+#include "base/glib/ptr.h"
 #include "platform/linux/notification_icon.h"
 
 namespace platform {

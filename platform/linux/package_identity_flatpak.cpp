@@ -6,7 +6,7 @@
 
 #include <glib.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace platform {
 

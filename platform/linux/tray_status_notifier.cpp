@@ -16,8 +16,8 @@
 #include <libdbusmenu-glib/server.h>
 
 #include "base/fatal.h"
-#include "base/glib_error.h"
-#include "base/glib_ptr.h"
+#include "base/glib/error.h"
+#include "base/glib/ptr.h"
 #include "platform/tray.h"
 
 namespace platform {

@@ -12,7 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "base/fatal.h"
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "base/log.h"
 #include "shell/gtk/automation.h"
 #include "shell/gtk/webkit_ptr.h"

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "base/glib_error.h"
+#include "base/glib/error.h"
 #include "base/log.h"
 #include "shell/gtk/error_dialog.h"
 #include "shell/gtk/main_loop_thread.h"

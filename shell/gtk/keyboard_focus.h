@@ -13,7 +13,7 @@
 
 #include <gtk/gtk.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace shell::gtk {
 

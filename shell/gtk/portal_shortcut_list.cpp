@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "base/utf8.h"
 #include "shell/gtk/accelerator.h"
 

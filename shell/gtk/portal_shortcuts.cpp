@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "base/dbus_call_timeout.h"
 #include "base/fatal.h"
-#include "base/glib_portal.h"
+#include "base/glib/dbus_call_timeout.h"
+#include "base/glib/portal.h"
 #include "base/log.h"
 #include "shell/gtk/accelerator.h"
 

@@ -17,7 +17,7 @@
 
 #include <gio/gio.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "shell/gtk/global_shortcuts.h"
 #include "shell/gtk/portal_shortcut_list.h"
 

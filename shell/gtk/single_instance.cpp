@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/fatal.h"
-#include "base/glib_error.h"
+#include "base/glib/error.h"
 #include "base/log.h"
 
 namespace shell::gtk {

@@ -10,7 +10,7 @@
 #include <gio/gio.h>
 
 #include "base/error.h"
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace shell::gtk {
 

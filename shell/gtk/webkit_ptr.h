@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace shell::gtk {
 

@@ -25,7 +25,6 @@
 #include "core/toast.h"
 #include "recording_notifications.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/program_icon.h"
 #include "tests/support/program_identity.h"
 #include "tests/support/recording_app.h"
 #include "tests/support/temp_folder.h"
@@ -64,9 +63,19 @@ std::size_t threads_of_this_process() {
     return count;
 }
 
+// No icon theme in the session's data folders has the program's icon, whatever this machine has
+// installed, so its notifications name the picture the build made: the user's folder is the
+// session's own, and the system's are set to it too, before GLib first reads them (once for the
+// process).
+const bool kNoThemeHasTheProgramsIcon = [] {
+    const char* user = std::getenv("XDG_DATA_HOME");
+    return user && setenv("XDG_DATA_DIRS", user, 1) == 0;
+}();
+
 class Notifications : public ::testing::Test {
 protected:
     Notifications() {
+        EXPECT_TRUE(kNoThemeHasTheProgramsIcon) << "the test runs in a session with a data folder of its own";
         test_support::install_program_identity();
         main = app->add_window("main");
     }
@@ -98,8 +107,8 @@ TEST_F(Notifications, TheTitleIsPlainAndTheBodyIsEscapedOnlyForAServerThatReadsM
     }
 }
 
-// The icon is the picture the build made, or the icon theme's where the package is installed. Every
-// kind is an ordinary notification that the server shows for its own usual time.
+// The icon is the picture the build made, since no icon theme of the session has the program's.
+// Every kind is an ordinary notification that the server shows for its own usual time.
 TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndIsOrdinary) {
     RecordingNotificationServer server;
     test_support::LogCapture toasts("orvenko_core::toast");
@@ -108,7 +117,7 @@ TEST_F(Notifications, EachKindNamesTheProgramsIconASoundAndIsOrdinary) {
     core->db = *orvenko::Db::open(folder.path() / "orvenko.sqlite", {});
     core->product.brand = "Pavlune";
     app->state().manage(core);
-    const std::string icon = test_support::program_icon_in_session(g_get_user_data_dir(), PAVLUNE_BUILD_ICON);
+    const std::string icon = std::filesystem::weakly_canonical(PAVLUNE_BUILD_ICON).string();
     struct Case {
         const char* what;
         std::function<void()> show;

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_process.h"
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "bus_service.h"
 #include "program_icon.h"
 #include "recording_notifications.h"

@@ -1,6 +1,6 @@
 #include "tray_host.h"
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 
 namespace test_support {
 

@@ -8,7 +8,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "tray_host.h"
 
 namespace test_support {

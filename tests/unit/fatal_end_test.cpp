@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -15,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <utility>
 
 #include <spdlog/formatter.h>
 #include <spdlog/sinks/sink.h>
@@ -28,21 +28,22 @@
 #include "tests/support/last_line.h"
 #include "tests/support/temp_folder.h"
 
-// This executable's allocations fail on request: the thread that sets fail_next_allocation gets
-// std::bad_alloc from its next one, as when memory runs out.
+// This executable's allocations fail on request: from the moment allocations_fail is set, every
+// operator new of the process fails, as when memory has run out for good. Whatever allocates on the
+// way to the end then throws in a noexcept function, and the process ends without its line.
 namespace {
-thread_local bool fail_next_allocation = false;
+std::atomic<bool> allocations_fail = false;
+
+void* allocate(std::size_t size) noexcept {
+    return allocations_fail.load(std::memory_order_relaxed) ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (std::exchange(fail_next_allocation, false)) throw std::bad_alloc();
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    if (void* memory = allocate(size)) return memory;
     throw std::bad_alloc();
 }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (std::exchange(fail_next_allocation, false)) return nullptr;
-    return std::malloc(size == 0 ? 1 : size);
-}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
@@ -93,7 +94,7 @@ TEST_P(EndOfTheProcess, ComesAtOnceWithItsLineWhateverTheThreadHolds) {
 INSTANTIATE_TEST_SUITE_P(Holding, EndOfTheProcess,
                          ::testing::Values(EndCase{"TheLoggingFacilitysLockWithNoMemoryLeft",
                                                    [] {
-                                                       fail_next_allocation = true;
+                                                       allocations_fail = true;
                                                        orvenko::log::target(kLongTarget);
                                                    },
                                                    "thread of the test threw: std::bad_alloc"},

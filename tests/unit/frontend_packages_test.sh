@@ -58,8 +58,10 @@ LOCK
   touch -d '2020-01-01' "$frontend/package-lock.json"
 }
 
-check_packages() { # prints the script's output; fails as the script fails
-  (cd "$work/build" && "$cmake" -DFRONTEND_DIR="$frontend" -DNPM="$work/npm" -DSTAMP="$stamp" -P "$script" 2>&1)
+# Prints the script's output; fails as the script fails, or when it hangs, which then fails one case
+# and not the whole test at its time-out.
+check_packages() {
+  (cd "$work/build" && timeout 60 "$cmake" -DFRONTEND_DIR="$frontend" -DNPM="$work/npm" -DSTAMP="$stamp" -P "$script" 2>&1)
 }
 
 failures=0
@@ -68,13 +70,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# <case> <whether npm ci runs: ci or none> <the change, run in the front-end folder>
+# <case> <whether npm ci runs: ci or none> <the change, run in the front-end folder>; leaves the
+# check's output in `output`.
 install_case() {
   local name=$1 expected=$2
   shift 2
   new_frontend
   (cd "$frontend" && "$@")
-  local before output status=0
+  local before status=0
   before=$(cd "$frontend" && find . | sort)
   output=$(check_packages) || status=$?
   local calls
@@ -108,6 +111,43 @@ install_case "a nested package at another version"  ci   set_version node_module
 install_case "a package missing"                    ci   rm -r node_modules/@kit/plugin
 install_case "no node_modules"                      ci   rm -r node_modules
 install_case "a package the lock does not name"     ci   package node_modules leftover 1.0.0
+# npm moves a package aside under a hidden name while it installs, at the top level or in a scope.
+install_case "a hidden folder inside a scope"       none mkdir node_modules/@kit/.plugin-Xy12ab
+
+# A damaged entry is a mismatch like any other, named in the one line that says why npm ci runs.
+# <case> <what that line says, or starts with> <the change, run in the front-end folder>
+damaged_case() {
+  local name=$1 reason=$2
+  shift 2
+  install_case "$name" ci "$@"
+  local line
+  line=$(grep -F -- "-- Installing the front end's npm packages" <<<"$output" || true)
+  [[ $line == "-- Installing the front end's npm packages from package-lock.json: $reason"* ]] ||
+    fail "$name: no line says '$reason': $output"
+}
+manifest_holds() { # <package folder> <text>
+  printf '%s' "$2" >"$1/package.json"
+}
+manifest_replaced_by() { # <package folder> <command and arguments before the package.json's path>
+  local folder=$1
+  shift
+  rm "$folder/package.json"
+  "$@" "$folder/package.json"
+}
+plugin=node_modules/@kit/plugin
+damaged_case "a package.json that holds null"        "$plugin/package.json holds no JSON object" manifest_holds "$plugin" null
+damaged_case "a package.json that holds a string"    "$plugin/package.json holds no JSON object" manifest_holds "$plugin" '"1.2.3"'
+damaged_case "a package.json that holds an array"    "$plugin/package.json holds no JSON object" manifest_holds "$plugin" '[{"version": "1.2.3"}]'
+damaged_case "a package.json cut short"              "$plugin/package.json is not JSON" manifest_holds "$plugin" '{"version": "1.2'
+damaged_case "a package.json that is a folder"       "$plugin/package.json is not a file" manifest_replaced_by "$plugin" mkdir
+damaged_case "a package.json that is a FIFO"         "$plugin/package.json is not a file" manifest_replaced_by "$plugin" mkfifo
+# No permission keeps root from reading; this file fails at its first read for anyone.
+damaged_case "a package.json that cannot be read"    "$plugin/package.json cannot be read: input/output error" manifest_replaced_by "$plugin" ln -s /proc/self/mem
+damaged_case "a locked package that links to itself" "node_modules/bundler/package.json cannot be read: its symbolic links go round in a loop" eval 'rm -r node_modules/bundler && ln -s bundler node_modules/bundler'
+damaged_case "a scope that links to itself"          "node_modules/@loop cannot be read: its symbolic links go round in a loop" ln -s @loop node_modules/@loop
+damaged_case "a scope that links to nothing"         "node_modules/@gone cannot be read: it is a link to nothing, or it went away" ln -s nowhere node_modules/@gone
+damaged_case "a scope that is a file"                "node_modules/@kit.txt cannot be read: it is not a folder" touch node_modules/@kit.txt
+damaged_case "a stray name with a line break"        'node_modules/left\x0aover is not in the lock' mkdir $'node_modules/left\nover'
 
 # The pages are rebuilt when the stamp changes: after an install, or when the packages changed by
 # other means, and never when they are the same.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/glib_ptr.h"
+#include "base/glib/ptr.h"
 #include "shell/gtk/portal_shortcut_list.h"
 #include "shell/gtk/user_activation.h"
 

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "base/glib_error.h"
+#include "base/glib/error.h"
 #include "shell/gtk/gtk_backend.h"
 #include "tests/support/temp_folder.h"
 

@@ -103,10 +103,17 @@ std::optional<int> AppProcess::wait_exit(std::chrono::milliseconds timeout) {
     return m_status;
 }
 
-bool press_until_heard(AppProcess& app, const std::string& keys) {
+bool every_page_booted(AppProcess& app) {
+    for (const char* page : {"/index.html", "/cook.html", "/quickadd.html"})
+        if (!app.wait_for_log(std::string("[js] frontend booted ") + page, 30s)) return false;
+    return true;
+}
+
+bool press_until_heard(AppProcess& app, const std::string& keys, const std::string& display) {
+    const std::string command = (display.empty() ? "" : "DISPLAY='" + display + "' ") + "xdotool key " + keys;
     const int heard = app.log_count(kShortcutHeard);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        shell_output("xdotool key " + keys);
+        shell_output(command);
         if (app.wait_for_log_count(kShortcutHeard, heard + 1, 8s)) return true;
     }
     return false;

@@ -55,6 +55,9 @@ private:
     std::filesystem::path m_log_file;
 };
 
+// Every page of the program (the main window's, the cook window's, quick add's) has loaded and said so.
+bool every_page_booted(AppProcess& app);
+
 // The texts of the program's shopping list, oldest first, as its database holds them.
 std::vector<std::string> stored_shopping_items(const AppProcess& app);
 
@@ -74,10 +77,10 @@ bool under_window_manager();
 inline constexpr const char* kShortcutHeard = "shortcut pressed: ";
 inline const std::pair<std::string, std::optional<std::string>> kHearShortcuts{"PAVLUNE_LOG", "orvenko_core=debug"};
 
-// Presses `keys` (in xdotool's words) and waits until the program, started with kHearShortcuts,
-// has heard that press. On a loaded virtual display a synthetic press now and then never reaches
-// the program's key grab, and a user would press again: only a press the program has not heard
-// after a long wait is repeated, so none counts twice.
-bool press_until_heard(AppProcess& app, const std::string& keys);
+// Presses `keys` (in xdotool's words) on the X display `display` (the session's when empty) and
+// waits until the program, started with kHearShortcuts, has heard that press. On a loaded virtual
+// display a synthetic press now and then never reaches the key grab, and a user would press again:
+// only a press the program has not heard after a long wait is repeated, so none counts twice.
+bool press_until_heard(AppProcess& app, const std::string& keys, const std::string& display = {});
 
 }  // namespace test_support

@@ -58,4 +58,27 @@ void wtype(const std::string& text, const std::vector<std::string>& keys) {
     shell_output(command);
 }
 
+bool shown(const char* title) {
+    return eventually([&] { return sway_window(title).has_value(); });
+}
+
+bool shown_and_focused(const char* title) {
+    return eventually([&] {
+        auto window = sway_window(title);
+        return window && window->focused;
+    });
+}
+
+bool hidden(const char* title) {
+    return eventually([&] { return !sway_window(title).has_value(); });
+}
+
+std::string windows_shown() {
+    std::string text;
+    for (const auto& window : sway_windows())
+        text +=
+            "\n  \"" + window.title + "\"" + (window.focused ? " focused" : "") + (window.floating ? " floating" : "");
+    return text.empty() ? "no window shown" : "shown:" + text;
+}
+
 }  // namespace test_support

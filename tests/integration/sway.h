@@ -26,4 +26,11 @@ bool sway_command(const std::string& command);
 // Types `text`, then presses each of `keys` (in xkb's names: "Return", "Escape").
 void wtype(const std::string& text, const std::vector<std::string>& keys = {});
 
+// Waits until the compositor shows the window titled `title`; with the keyboard focus; no longer.
+bool shown(const char* title);
+bool shown_and_focused(const char* title);
+bool hidden(const char* title);
+// What the compositor shows, for a failure's message.
+std::string windows_shown();
+
 }  // namespace test_support

@@ -31,32 +31,9 @@ constexpr const char* kMain = "Pavlune";
 constexpr const char* kQuickAdd = "Pavlune — Add to list";
 constexpr const char* kRegistered = "hotkey registered: CmdOrCtrl+Shift+A";
 constexpr const char* kFailed = "hotkey CmdOrCtrl+Shift+A failed: ";
-constexpr const char* kPages[] = {"/index.html", "/cook.html", "/quickadd.html"};
 
 AppProcess::Options hearing_shortcuts(fs::path data_home = {}) {
     return {.env = {kHearShortcuts}, .data_home = std::move(data_home)};
-}
-
-// Every page of the program has loaded and said so.
-bool every_page_booted(AppProcess& app) {
-    for (const char* page : kPages)
-        if (!app.wait_for_log(std::string("[js] frontend booted ") + page, 30s)) return false;
-    return true;
-}
-
-bool shown(const char* title) {
-    return eventually([&] { return sway_window(title).has_value(); });
-}
-
-bool shown_and_focused(const char* title) {
-    return eventually([&] {
-        auto window = sway_window(title);
-        return window && window->focused;
-    });
-}
-
-bool hidden(const char* title) {
-    return eventually([&] { return !sway_window(title).has_value(); });
 }
 
 // A press of the shortcut as the desktop reports it, once the program has heard it.
@@ -72,15 +49,6 @@ bool summon_quick_add(AppProcess& app, RecordingShortcutsPortal& portal, const s
     if (!press_shortcut(app, portal, token) || !shown_and_focused(kQuickAdd)) return false;
     std::this_thread::sleep_for(300ms);
     return true;
-}
-
-// What the compositor shows, for a failure's message.
-std::string windows_shown() {
-    std::string text;
-    for (const auto& window : sway_windows())
-        text +=
-            "\n  \"" + window.title + "\"" + (window.focused ? " focused" : "") + (window.floating ? " floating" : "");
-    return text.empty() ? "no window shown" : "shown:" + text;
 }
 
 TEST(Wayland, ThePortalBindsTheShortcutOnceAtStartUnderTheProgramsId) {

@@ -26,7 +26,7 @@ using orvenko::glib::Unsubscribe;
 constexpr const char* kGlobalShortcuts = "org.freedesktop.portal.GlobalShortcuts";
 constexpr const char* kRegistry = "org.freedesktop.host.portal.Registry";
 constexpr const char* kSession = "org.freedesktop.portal.Session";
-constexpr guint kRetryAfterCloseMs = 1000;
+constexpr guint kRetryPauseMs = 1000;
 
 bool cancelled(const GError* error) { return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED); }
 
@@ -152,7 +152,9 @@ void PortalShortcuts::on_portal_appeared(GDBusConnection*, const gchar*, const g
         const bool reached_by_try =
             self->m_owner.empty() && self->m_stage != Stage::Idle && self->m_stage != Stage::Failed;
         self->m_owner = owner;
-        if (!reached_by_try) self->start_try();
+        if (reached_by_try) return;
+        self->m_session_asked_again = false;
+        self->start_try();
     });
 }
 
@@ -281,9 +283,15 @@ void PortalShortcuts::session_answered(guint32 response, GVariant* results) {
     if (response == orvenko::glib::kPortalResponseSuccess &&
         !g_variant_lookup(results, "session_handle", "&s", &session))
         g_variant_lookup(results, "session_handle", "&o", &session);
-    if (!session || !g_variant_is_object_path(session))
+    if (!session || !g_variant_is_object_path(session)) {
+        // A desktop's backend can outlive a restart of the portal and hold the session of the portal
+        // before under the same name, until the portal closes the one it failed to open (KDE's
+        // backend of Plasma 5.27 does): the session is asked for once more.
+        if (!std::exchange(m_session_asked_again, true)) return start_try_after_pause();
         return fail_try(
             fmt::format("the desktop portal opened no session for global shortcuts (response {})", response));
+    }
+    m_session_asked_again = false;
     m_session = session;
     m_closed =
         DBusSubscription(g_dbus_connection_signal_subscribe(m_bus.get(), kPortal, kSession, "Closed", session, nullptr,
@@ -347,21 +355,25 @@ void PortalShortcuts::on_session_closed(GDBusConnection*, const gchar*, const gc
     orvenko::fatal::run_or_end({"callback", "portal session closed"}, [&] {
         auto* self = static_cast<PortalShortcuts*>(data);
         if (self->m_session != path) return;
-        self->drop_session();
-        self->m_stage = Stage::Idle;
         self->lose_bound(kSessionClosed);
-        self->m_retry = SourceOwner(g_timeout_add(
-            kRetryAfterCloseMs,
-            +[](gpointer data) -> gboolean {
-                orvenko::fatal::run_or_end({"callback", "portal session again"}, [data] {
-                    auto* self = static_cast<PortalShortcuts*>(data);
-                    (void)self->m_retry.release();
-                    self->start_try();
-                });
-                return G_SOURCE_REMOVE;
-            },
-            self));
+        self->start_try_after_pause();
     });
+}
+
+void PortalShortcuts::start_try_after_pause() {
+    drop_session();
+    m_stage = Stage::Idle;
+    m_retry = SourceOwner(g_timeout_add(
+        kRetryPauseMs,
+        +[](gpointer data) -> gboolean {
+            orvenko::fatal::run_or_end({"callback", "portal session again"}, [data] {
+                auto* self = static_cast<PortalShortcuts*>(data);
+                (void)self->m_retry.release();
+                self->start_try();
+            });
+            return G_SOURCE_REMOVE;
+        },
+        this));
 }
 
 void PortalShortcuts::on_shortcuts_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

@@ -64,6 +64,9 @@ private:
 
     // Drops the try under way, and its session, and starts anew with whoever owns the portal's name.
     void start_try();
+    // The same after a pause, so that a desktop that closes or refuses each new session at once is
+    // not asked in a loop.
+    void start_try_after_pause();
     void drop_session();
     void create_session();
     void session_answered(guint32 response, GVariant* results);
@@ -98,9 +101,9 @@ private:
     orvenko::glib::DBusSubscription m_closed;
     // A session is made without asking the user: past this its answer counts as never coming.
     orvenko::glib::SourceOwner m_session_deadline;
-    // A session the desktop closed is asked for again after a pause, so that a desktop that closes
-    // each new one at once is not asked in a loop.
     orvenko::glib::SourceOwner m_retry;
+    // Whether the session of this portal was asked for again after the portal opened none.
+    bool m_session_asked_again = false;
 };
 
 }  // namespace shell::gtk

@@ -5,7 +5,6 @@
 // the portal's Activated.
 
 #include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -92,13 +91,25 @@ TEST(KdePortal, TheDesktopBindsCtrlShiftAAtStartAndItsKeysShowAndHideQuickAdd) {
         ASSERT_TRUE(hidden(kQuickAdd)) << "it hides after the add\n" << state(app);
     }
 
+    // The desktop's portal restarts while its backend runs on, holding the old portal's session
+    // under the name the new one is asked for.
+    ASSERT_EQ(std::system(session_value("PAVLUNE_KDE_RESTART_PORTAL").c_str()), 0) << state(app);
+    ASSERT_TRUE(app.wait_for_log(
+        "hotkey CmdOrCtrl+Shift+A failed: the desktop portal ended; it is bound again when the portal is back"))
+        << state(app);
+    ASSERT_TRUE(app.wait_for_log_count(kRegistered, 2, 30s)) << state(app);
+    ASSERT_TRUE(summon_quick_add(app)) << state(app);
+    added.push_back("sorrel");
+    wtype(added.back(), {"Return"});
+    ASSERT_TRUE(hidden(kQuickAdd)) << state(app);
+
     EXPECT_TRUE(eventually([&] { return stored_shopping_items(app) == added; }))
         << testing::PrintToString(stored_shopping_items(app)) << "\n"
         << state(app);
     EXPECT_EQ(app.log_count(kActivated), app.log_count(kShortcutHeard))
         << "every press the program heard came as the portal's Activated\n"
         << state(app);
-    EXPECT_EQ(app.log_count("hotkey "), 1) << state(app);
+    EXPECT_EQ(app.log_count("hotkey "), 3) << "bound, lost once, bound again\n" << state(app);
     EXPECT_EQ(opened_urls(), "") << "no settings window was asked for";
 }
 

@@ -1,3 +1,6 @@
+import { readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { fireEvent, render } from "@testing-library/svelte";
 import { describe, expect, it } from "vitest";
 import RecipePage from "../src/RecipePage.svelte";
@@ -6,6 +9,8 @@ import { settle, startEachPageTestClean, texts } from "./page-test.js";
 
 startEachPageTestClean();
 
+// The pages' style sheet, so that the cascade decides what a test reads of a box.
+const STYLES = readFileSync(join(dirname(fileURLToPath(import.meta.url)), "../src/lib/styles.css"), "utf8");
 
 const STEW = recipe("52772", {
   name: "Beef Stew",
@@ -142,6 +147,29 @@ describe("RecipePage", () => {
       { items: ["500g Beef", "Onion", "2 tbsp Flour"], recipeId: "52772", recipeName: "Beef Stew" },
     ]);
     expect(view.container.querySelector(".toast-note").textContent).toBe("3 ingredients added to your list");
+  });
+
+  // A box whose height waits for its picture pushes the buttons under it down as the picture
+  // comes in, and a click already on its way to one of them lands on the picture.
+  it("keeps the picture's place the same while it loads and after it fails", async () => {
+    const sheet = document.createElement("style");
+    sheet.textContent = STYLES;
+    document.head.append(sheet);
+    try {
+      const view = await show({ id: "52772" }, kitchen({ 52772: STEW }));
+      const place = () => {
+        const hero = view.container.querySelector(".recipe .hero");
+        const { aspectRatio, objectFit } = getComputedStyle(hero);
+        return { tag: hero.tagName, aspectRatio, objectFit };
+      };
+      const loading = place();
+      await fireEvent.error(view.container.querySelector("img.hero"));
+      const failed = place();
+      expect(loading).toEqual({ tag: "IMG", aspectRatio: expect.stringMatching(/^\d+( \/ \d+)?$/), objectFit: "cover" });
+      expect(failed).toEqual({ ...loading, tag: "SPAN" });
+    } finally {
+      sheet.remove();
+    }
   });
 
   it("leaves a refused cook mode or save to the log and shows nothing", async () => {

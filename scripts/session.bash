@@ -91,6 +91,46 @@ remove_session_folder() {
   rm -rf "$session_root" || echo "$session_name: could not remove $session_root" >&2
 }
 
+# Whether the process runs. kill -0 also counts one that has ended until its parent reaps it, and
+# neither the guard below nor the script it watches is a child of the one that asks.
+running() {
+  local state
+  read -r _ _ state _ 2>/dev/null <"/proc/$1/stat" && [[ $state != Z ]]
+}
+
+# A test runner that gives up on a test kills the test's whole process tree outright (ctest does at
+# its time-out): no trap runs, and what the session left would stay. So a guard outside that tree
+# (started through a parent that ends at once) watches the script and, once the script has died,
+# ends what is left of the session and removes its folder. The script's own clean-up dismisses it
+# once it has done all that itself, so that a time-out in the midst of it leaves nothing either.
+start_session_guard() {
+  # shellcheck disable=SC2016  # expanded by the guard
+  setsid -f bash -c '
+    source "$1"
+    session_root=$2 session_name=$3
+    trap "exit 0" USR1
+    # The test runner may have closed the output it shares.
+    trap "" PIPE
+    echo "$$" >"$session_root/guard.pid"
+    exec {never}<> <(:)
+    while running "$4"; do read -r -t 0.5 -u "$never"; done
+    end_session_processes
+    remove_session_folder' session-guard "${BASH_SOURCE[0]}" "$session_root" "$session_name" $$ </dev/null >/dev/null
+  for _ in $(seq 100); do
+    [[ -s $session_root/guard.pid ]] && break
+    sleep 0.01
+  done
+  session_guard=$(cat "$session_root/guard.pid" 2>/dev/null) || true
+}
+
+dismiss_session_guard() {
+  [[ -n ${session_guard:-} ]] && kill -USR1 "$session_guard" 2>/dev/null || return 0
+  for _ in $(seq 100); do
+    running "$session_guard" || break
+    sleep 0.02
+  done
+}
+
 # Runs the given clean-up however the script ends. Without these a signal would end the script
 # without its EXIT trap. The command runs in the foreground, so a signal takes effect once it has
 # ended. The clean-up runs without errexit: what it cannot undo never changes the command's status.

@@ -141,11 +141,10 @@ describe("QuickAdd", () => {
     expect(input.value).toBe("half typed");
   });
 
-  it("focuses the input 60 ms after mount, and 40 ms after each focus request with its text selected", async () => {
-    const { store, input } = await show();
-    await vi.advanceTimersByTimeAsync(59);
-    expect(document.activeElement).not.toBe(input);
-    await vi.advanceTimersByTimeAsync(1);
+  it("focuses the input on mount with no timer, and 40 ms after each focus request with its text selected", async () => {
+    const store = installFakeStore({ label: "quickadd" });
+    render(QuickAdd);
+    const input = screen.getByPlaceholderText("Add to shopping list…");
     expect(document.activeElement).toBe(input);
 
     await fireEvent.input(input, { target: { value: "tomatoes" } });

@@ -235,13 +235,11 @@ void PortalShortcuts::create_session() {
         this));
     // Some desktops take a session's shortcuts only from here, and answer with what they bound;
     // others bind only what BindShortcuts asks.
-    std::vector<ShortcutRequest> requests;
-    for (const auto& shortcut : m_shortcuts) requests.push_back(shortcut.request);
     GVariantBuilder options;
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
     g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(session.c_str()));
-    g_variant_builder_add(&options, "{sv}", "shortcuts", portal_shortcut_list(requests));
+    g_variant_builder_add(&options, "{sv}", "shortcuts", asked_list());
     g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "CreateSession",
                            g_variant_new("(a{sv})", &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE,
                            kDbusCallTimeoutMs, m_try.get(), on_request_made, this);
@@ -310,18 +308,21 @@ void PortalShortcuts::session_answered(guint32 response, GVariant* results) {
     bind();
 }
 
-void PortalShortcuts::bind() {
-    m_stage = Stage::Binding;
+GVariant* PortalShortcuts::asked_list() const {
     std::vector<ShortcutRequest> requests;
     for (const auto& shortcut : m_shortcuts) requests.push_back(shortcut.request);
+    return portal_shortcut_list(requests);
+}
+
+void PortalShortcuts::bind() {
+    m_stage = Stage::Binding;
     const auto token = orvenko::glib::portal_token("shortcuts_bind");
     await_response(token);
     // No time-out for the answer: the desktop may ask the user, who takes what time they take.
-    g_dbus_connection_call(m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
-                           g_variant_new("(o@a(sa{sv})s@a{sv})", m_session.c_str(), portal_shortcut_list(requests), "",
-                                         request_options(token)),
-                           G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_try.get(),
-                           on_request_made, this);
+    g_dbus_connection_call(
+        m_bus.get(), kPortal, kPortalPath, kGlobalShortcuts, "BindShortcuts",
+        g_variant_new("(o@a(sa{sv})s@a{sv})", m_session.c_str(), asked_list(), "", request_options(token)),
+        G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kDbusCallTimeoutMs, m_try.get(), on_request_made, this);
 }
 
 void PortalShortcuts::bind_answered(guint32 response, GVariant* results) {

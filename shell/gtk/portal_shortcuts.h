@@ -70,6 +70,8 @@ private:
     void drop_session();
     void create_session();
     void session_answered(guint32 response, GVariant* results);
+    // The shortcuts asked for, as CreateSession and BindShortcuts both take them.
+    GVariant* asked_list() const;
     void bind();
     void bind_answered(guint32 response, GVariant* results);
     // Subscribes to the Response of the request that `token` names, before the call that makes it.
